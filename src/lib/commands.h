@@ -1,0 +1,33 @@
+// The program's five native commands, as the router calls them. The bodies live with their
+// engines (system_audio_commands.cpp, offline_whisper_commands.cpp).
+#pragma once
+
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "common/expected.h"
+#include "shell/app_handle.h"
+#include "shell/ipc/command_request.h"
+
+namespace tn::offline_whisper {
+class OfflineWhisper;
+}
+
+namespace tn::commands {
+
+// Run on a runtime worker; blocking work goes to the runtime's blocking pool.
+Expected<nlohmann::json> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk);
+Expected<nlohmann::json> system_audio_stop(shell::AppHandle& app);
+
+// Runs at once on the main thread; must stay short.
+Expected<nlohmann::json> offline_whisper_status(shell::AppHandle& app, offline_whisper::OfflineWhisper& whisper);
+
+// Run on a runtime worker.
+Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app,
+                                                std::shared_ptr<offline_whisper::OfflineWhisper> whisper);
+Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app,
+                                                    std::shared_ptr<offline_whisper::OfflineWhisper> whisper,
+                                                    const shell::Payload& body, const shell::Headers& headers);
+
+}  // namespace tn::commands

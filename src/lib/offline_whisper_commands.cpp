@@ -1,0 +1,72 @@
+// The three on-device transcription commands. Status answers at once; warm-up and transcription
+// move all of their work to the runtime's blocking pool and wait for it there.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "lib/commands.h"
+#include "offline_whisper/body_bytes.h"
+#include "offline_whisper/offline_whisper.h"
+#include "offline_whisper/request_headers.h"
+#include "offline_whisper/wav_decoder.h"
+
+namespace tn::commands {
+
+namespace {
+
+namespace ow = offline_whisper;
+
+// Waits for blocking work; a task that failed (threw) is reported with `prefix` and its reason.
+template <typename T>
+Expected<T> wait_for(std::future<Expected<T>> task, const std::string& prefix) {
+  try {
+    return task.get();
+  } catch (const std::exception& e) {
+    return unexpected(prefix + e.what());
+  } catch (...) {
+    return unexpected(prefix + "unknown failure");
+  }
+}
+
+}  // namespace
+
+Expected<nlohmann::json> offline_whisper_status(shell::AppHandle& app, ow::OfflineWhisper& whisper) {
+  auto path = ow::model_path(app);
+  if (!path) return unexpected(path.error());
+  return nlohmann::json(ow::status(whisper, *path));
+}
+
+Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper) {
+  auto loaded = wait_for(app.runtime().spawn_blocking([&app, whisper]() -> Expected<bool> {
+    auto model = ow::context(*whisper, app);
+    if (!model) return unexpected(model.error());
+    return true;  // the cache keeps the model
+  }),
+                         "warmup task failed: ");
+  if (!loaded) return unexpected(loaded.error());
+  return nlohmann::json(nullptr);
+}
+
+Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app,
+                                                    std::shared_ptr<ow::OfflineWhisper> whisper,
+                                                    const shell::Payload& body, const shell::Headers& headers) {
+  auto bytes = ow::wav_bytes_from_body(body);
+  if (!bytes) return unexpected(bytes.error());
+  std::string language = ow::header_value(headers, "x-language").value_or(ow::kDefaultLanguage);
+  std::optional<std::string> prompt = ow::header_value(headers, "x-prompt");
+
+  auto transcript = wait_for(
+      app.runtime().spawn_blocking([&app, whisper, bytes = std::move(*bytes), language = std::move(language),
+                                    prompt = std::move(prompt)]() -> Expected<ow::OfflineTranscript> {
+        auto samples = ow::decode_wav(bytes);
+        if (!samples) return unexpected(samples.error());
+        auto model = ow::context(*whisper, app);
+        if (!model) return unexpected(model.error());
+        return ow::transcribe(*whisper, *model, *samples, language, prompt);
+      }),
+      "transcription task failed: ");
+  if (!transcript) return unexpected(transcript.error());
+  return nlohmann::json(*transcript);
+}
+
+}  // namespace tn::commands

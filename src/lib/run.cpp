@@ -1,0 +1,133 @@
+#include "lib/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include "config/app_config.h"
+#include "config/permissions.h"
+#include "lib/command_router.h"
+#include "lib/startup_hook.h"
+#include "offline_whisper/offline_whisper.h"
+#include "shell/services/app_data_dir.h"
+#include "shell/services/credential_store_service.h"
+#include "shell/services/event_service.h"
+#include "shell/services/settings_store.h"
+#include "shell/services/store_service.h"
+#include "shell/services/window_service.h"
+#include "shell/shell.h"
+#include "system_audio/system_audio.h"
+
+namespace tn {
+
+namespace {
+
+constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+
+struct Assembled {
+  config::AppConfig config;
+  std::shared_ptr<const config::PermissionGate> gate;
+};
+
+struct AssemblyResult {
+  std::optional<Assembled> assembled;
+};
+
+Assembled assemble() {
+  Assembled a{config::assemble_app_config(), nullptr};
+  auto table = config::build_permission_table();
+  if (!table) throw std::runtime_error("permission table: " + table.error());
+  a.gate = std::make_shared<const config::PermissionGate>(std::move(*table),
+                                                          config::app_page_origins(/*development_build=*/true));
+  return a;
+}
+
+void* assemble_on_thread(void* data) {
+  auto* result = static_cast<AssemblyResult*>(data);
+  try {
+    result->assembled = assemble();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the generated context panicked during creation: %s\n", e.what());
+    std::fflush(stderr);
+    std::_Exit(101);
+  } catch (...) {
+    std::fprintf(stderr, "the generated context panicked during creation\n");
+    std::fflush(stderr);
+    std::_Exit(101);
+  }
+  return nullptr;
+}
+
+// Assembles the configuration on a named thread with an 8 MiB stack and waits for it.
+Assembled assemble_config() {
+  AssemblyResult result;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kStartupStackBytes);
+  pthread_t thread;
+  const int err = pthread_create(&thread, &attr, assemble_on_thread, &result);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
+    std::abort();
+  }
+  pthread_setname_np(thread, "gen-context-new");
+  pthread_join(thread, nullptr);
+  return std::move(*result.assembled);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  shell::ShellBuilder builder;
+  const shell::ShellOptions options = shell::parse_shell_options(argc, argv);
+  const Assembled assembled = assemble_config();
+  const config::AppConfig& config = assembled.config;
+  auto settings_stores = std::make_shared<settings::SettingsStores>(settings::make_thread_scheduler());
+
+  // Shell services, in this order. Each later service is registered here as it lands.
+  // 1 single instance (the hand-over callback below), 2 deep links, 3 file system, 4 dialogs,
+  // 5 HTTP, 6 process, 7 start at login, 8 notifications, 9 updater, 10 settings store, 11 opener,
+  // then the shell's core services.
+  builder.add_service(shell::make_store_service(settings_stores, settings::app_data_dir(config.identifier)));
+  // The session token lives in the system's credential store, reached through this service.
+  builder.add_service(shell::make_credential_store_service());
+  builder.add_service(shell::make_event_service());
+  builder.add_service(shell::make_window_service());
+
+  // A later start of the program hands its arguments over and exits; the running program ignores them.
+  builder.on_second_instance([](shell::ShellContext&, std::vector<std::string>, std::string) {});
+
+  builder.manage(std::make_shared<offline_whisper::OfflineWhisper>(), "OfflineWhisper");
+  builder.manage(std::make_shared<system_audio::SystemAudioState>(), "SystemAudioState");
+  builder.manage(settings_stores, "SettingsStores");
+
+  builder.command_router([](shell::ShellContext& app) -> shell::CommandHandler {
+    auto router = std::make_shared<CommandRouter>(app);
+    return [router](shell::CommandRequest& request) { return router->dispatch(request); };
+  });
+  builder.startup_hook(startup_hook);
+
+  // Every service call of a page passes this gate; the program's own commands do not.
+  builder.permission_gate([gate = assembled.gate, dev = options.dev_server](
+                              const std::string& service, const std::string& operation, const std::string& label,
+                              const std::string& origin) -> Expected<shell::CallScopes> {
+    if (!dev && origin == config::kDevServerOrigin) {
+      return unexpected(std::string("pages from the development server may not call services in this build"));
+    }
+    auto scopes = gate->check(service, operation, label, origin);
+    if (!scopes) return unexpected(scopes.error());
+    return shell::CallScopes{std::move(scopes->allow), std::move(scopes->deny)};
+  });
+
+  const int status = builder.run(config, options);
+  if (status != 0) std::fprintf(stderr, "error while running the application: exit status %d\n", status);
+  return status;
+}
+
+}  // namespace tn

@@ -1,0 +1,26 @@
+#include "lib/startup_hook.h"
+
+#include <cstdio>
+
+#include "config/app_config.h"
+#include "lib/mac_install_reset.h"
+#include "shell/services/credential_store.h"
+#include "shell/services/settings_store.h"
+
+namespace tn {
+
+void startup_hook(shell::ShellContext& app) {
+  // 1. Sign out when the installed version changed since the last run. It reports its own
+  //    failures and never stops start-up; the token deletion is bounded.
+  auto stores = app.state().get<settings::SettingsStores>("SettingsStores");
+  if (!stores) {
+    std::fprintf(stderr, "[install-reset] could not open store, skipping: %s\n", stores.error().c_str());
+  } else {
+    settings::SecretServiceOptions options;
+    options.timeout = kSignOutTokenTimeout;
+    auto credentials = settings::make_secret_service_credential_store(options);
+    sign_out_after_version_change(**stores, *credentials, app.config().identifier, app.config().version);
+  }
+}
+
+}  // namespace tn

@@ -1,0 +1,166 @@
+// The credential store against a real Secret Service (gnome-keyring started unlocked inside a private
+// D-Bus session by tests/env/start-keyring.sh). Test entries use a schema of their own, so a developer's
+// real session token is never touched.
+#include "shell/services/credential_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "fake_shell.h"
+#include "lib/mac_install_reset.h"
+#include "manual_scheduler.h"
+#include "shell/services/credential_store_service.h"
+#include "temp_dir.h"
+
+namespace tn::settings {
+namespace {
+
+using nlohmann::json;
+
+// Real-component tests fail without a session bus, unless skipping was asked for explicitly.
+#define REQUIRE_SESSION_BUS()                                                                       \
+  do {                                                                                              \
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");                                      \
+    if (!bus || !*bus) {                                                                            \
+      const char* allow = std::getenv("TN_ALLOW_SKIP_REAL");                                        \
+      if (allow && std::string(allow) == "1") GTEST_SKIP() << "no D-Bus session bus";               \
+      FAIL() << "DBUS_SESSION_BUS_ADDRESS is not set: run inside tests/env/test-env.sh (a private " \
+                "D-Bus session with gnome-keyring), or set TN_ALLOW_SKIP_REAL=1 to skip";           \
+    }                                                                                               \
+  } while (0)
+
+SecretServiceOptions test_entry() {
+  SecretServiceOptions options;
+  options.schema = "com.kelmora.zorvane-desktop.session.test";
+  options.account = "session-token-test-" + std::to_string(::getpid());
+  options.label = "TavroNotes test entry";
+  return options;
+}
+
+TEST(CredentialStoreKeyring, GetSetDeleteOfTheOneEntry) {
+  REQUIRE_SESSION_BUS();
+  auto store = make_secret_service_credential_store(test_entry());
+  ASSERT_TRUE(store->remove()) << "start from no entry";
+
+  auto missing = store->get();
+  ASSERT_TRUE(missing.has_value()) << missing.error();
+  EXPECT_FALSE(missing->has_value());
+
+  const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJwbGFuVHlwZSI6ImVudGVycHJpc2UifQ.c2ln";
+  auto stored = store->set(token);
+  ASSERT_TRUE(stored) << stored.error();
+  auto read = store->get();
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(*read, token);
+
+  ASSERT_TRUE(store->set("replacement"));
+  EXPECT_EQ(*store->get(), "replacement") << "set replaces the entry";
+
+  // A second store over the same entry (another window, or the start-up sign-out) sees the same value.
+  EXPECT_EQ(*make_secret_service_credential_store(test_entry())->get(), "replacement");
+
+  auto removed = store->remove();
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_FALSE(store->get()->has_value());
+  auto removed_again = store->remove();
+  EXPECT_TRUE(removed_again) << "deleting a missing entry succeeds: " << removed_again.error();
+}
+
+TEST(CredentialStoreKeyring, EntriesOfOtherAccountsAreLeftAlone) {
+  REQUIRE_SESSION_BUS();
+  auto ours = test_entry();
+  auto theirs = test_entry();
+  theirs.account += "-other";
+  auto a = make_secret_service_credential_store(ours);
+  auto b = make_secret_service_credential_store(theirs);
+  ASSERT_TRUE(a->set("ours"));
+  ASSERT_TRUE(b->set("theirs"));
+  ASSERT_TRUE(a->remove());
+  EXPECT_EQ(*b->get(), "theirs");
+  ASSERT_TRUE(b->remove());
+}
+
+TEST(CredentialStoreKeyring, ServiceOperationsAnswerThePages) {
+  REQUIRE_SESSION_BUS();
+  testing::FakeShell shell;
+  auto service = shell::make_credential_store_service(make_secret_service_credential_store(test_entry()));
+  EXPECT_EQ(service->name(), "credential-store");
+
+  auto deleted = shell.call(*service, "delete", json::object());
+  ASSERT_TRUE(deleted.ok) << deleted.error;
+  EXPECT_EQ(deleted.value, nullptr);
+  EXPECT_EQ(shell.call(*service, "get", json::object()).value, nullptr);
+  auto set = shell.call(*service, "set", {{"value", "tok.en.value"}}, "floater");
+  ASSERT_TRUE(set.ok) << set.error;
+  EXPECT_EQ(set.value, nullptr);
+  EXPECT_EQ(shell.call(*service, "get", json::object(), "main").value, "tok.en.value");
+  EXPECT_TRUE(shell.call(*service, "delete", json::object()).ok);
+  EXPECT_TRUE(shell.call(*service, "delete", json::object()).ok);
+  EXPECT_EQ(shell.call(*service, "get", json::object()).value, nullptr);
+
+  auto bad = shell.call(*service, "set", {{"value", 42}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("`value` must be a text"), std::string::npos) << bad.error;
+  EXPECT_FALSE(shell.call(*service, "peek", json::object()).ok);
+}
+
+TEST(CredentialStoreKeyring, StartUpSignOutDeletesTheTokenFromTheKeyring) {
+  REQUIRE_SESSION_BUS();
+  testing::TempDir dir;
+  const auto file = dir.path() / kSettingsFileName;
+  testing::write_text(file, R"({"lastRunVersion":"1.0.1","user":{"id":7}})");
+  auto options = test_entry();
+  options.timeout = kSignOutTokenTimeout;
+  auto credentials = make_secret_service_credential_store(options);
+  ASSERT_TRUE(credentials->set("old-session-token"));
+
+  SettingsStores stores(std::make_shared<testing::ManualScheduler>());
+  ::testing::internal::CaptureStderr();
+  sign_out_after_version_change(stores, file, *credentials, "1.0.2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  auto token = credentials->get();
+  ASSERT_TRUE(token.has_value()) << token.error();
+  EXPECT_FALSE(token->has_value());
+  EXPECT_EQ(json::parse(testing::read_text(file)), (json{{"lastRunVersion", "1.0.2"}}));
+}
+
+// A session bus that accepts connections and never answers: every call must still come back, with
+// an error, once its bound has passed. Runs in a fresh process (a death-test child), because GLib
+// keeps the first session-bus connection for the life of a process.
+void call_against_a_silent_bus() {
+  testing::TempDir dir;
+  const std::string socket_path = (dir.path() / "silent-bus").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 8) != 0) {
+    std::exit(2);
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_path).c_str(), 1);
+
+  auto options = test_entry();
+  options.timeout = std::chrono::milliseconds(300);
+  auto store = make_secret_service_credential_store(options);
+  const auto got = store->get();
+  const auto removed = store->remove();
+  const auto stored = store->set("never-shown-token");
+  const bool all_bounded = !got.has_value() && !removed && !stored &&
+                           got.error().find("did not answer within 300 ms") != std::string::npos &&
+                           stored.error().find("never-shown-token") == std::string::npos;
+  std::fprintf(stderr, "%s\n", got.has_value() ? "answered" : got.error().c_str());
+  std::_Exit(all_bounded ? 0 : 1);
+}
+
+TEST(CredentialStoreBound, SilentSecretServiceGivesAnErrorInsteadOfHanging) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(call_against_a_silent_bus(), ::testing::ExitedWithCode(0), "did not answer within 300 ms");
+}
+
+}  // namespace
+}  // namespace tn::settings

@@ -1,0 +1,50 @@
+import { requireAccount } from "../auth/session";
+import { badRequest, ok } from "../core/http";
+import type { Router } from "../core/router";
+import { nameField, objectBody } from "../core/validate";
+import { recordOf, type ServiceDeps } from "../deps";
+
+/** The signed-in user's record and the changes a user makes to it. */
+export function registerUserRoutes(api: Router, deps: ServiceDeps): void {
+  // The user record comes wrapped twice: {data: {data: record}}.
+  api.get("/table/user_data", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    return ok({ data: recordOf(deps, user) });
+  });
+
+  api.post("/database/update/user-details", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    user.name = nameField(objectBody(await ctx.body()));
+    return ok(recordOf(deps, user));
+  });
+
+  api.post("/database/accept-tandc", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    user.termsAcceptedAt ??= new Date(deps.state.now()).toISOString();
+    return ok({ tandc: true, tandc_ts: user.termsAcceptedAt });
+  });
+
+  api.get("/auth/notification-preferences", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    return ok({ email_notifications: user.emailNotifications });
+  });
+
+  api.put("/auth/notification-preferences", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    const value = objectBody(await ctx.body()).email_notifications;
+    if (typeof value !== "boolean") {
+      throw badRequest(
+        "INVALID_REQUEST",
+        "email_notifications must be true or false",
+      );
+    }
+    user.emailNotifications = value;
+    return ok({ email_notifications: value });
+  });
+
+  api.delete("/auth/account", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    deps.state.users.delete(user.id);
+    return ok({ deleted: true });
+  });
+}

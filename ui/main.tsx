@@ -1,0 +1,13 @@
+import React from "react";
+import ReactDOM from "react-dom/client";
+import { AppRoot } from "./shell/AppRoot";
+import { exposeTestHooks } from "./native/testHooks";
+import "./index.css";
+
+exposeTestHooks();
+
+ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
+  <React.StrictMode>
+    <AppRoot />
+  </React.StrictMode>,
+);

@@ -1,0 +1,1 @@
+// the AudioWorklet processor comes with the recording pages

@@ -1,0 +1,48 @@
+import axios, { type InternalAxiosRequestConfig } from "axios";
+import { API_BASE_URL } from "../buildConfig";
+import { useAuthStore } from "../auth/authStore";
+import { handleStorageFull } from "./storageFull";
+
+export { API_BASE_URL };
+
+// The token a request went out with, so that a late 401 is matched to the session it belongs to.
+const sentTokens = new WeakMap<InternalAxiosRequestConfig, string | null>();
+
+/** The one HTTP client of the service's REST API. */
+export const apiClient = axios.create({ baseURL: API_BASE_URL });
+
+apiClient.interceptors.request.use((config) => {
+  const token = useAuthStore.getState().token;
+  if (token) config.headers.set("Authorization", `Bearer ${token}`);
+  sentTokens.set(config, token ?? null);
+  return config;
+});
+
+apiClient.interceptors.response.use(
+  (response) => response,
+  (error: unknown) => {
+    const response = axios.isAxiosError(error) ? error.response : undefined;
+    if (response?.status === 401) {
+      const config = axios.isAxiosError(error) ? error.config : undefined;
+      signOutAfterUnauthorized(
+        config ? (sentTokens.get(config) ?? null) : null,
+      );
+    }
+    handleStorageFull(response?.status, response?.data);
+    return Promise.reject(error);
+  },
+);
+
+/** A 401 ends the session it was answered for; a session signed in since then is kept. */
+function signOutAfterUnauthorized(sentToken: string | null): void {
+  const { token, logout } = useAuthStore.getState();
+  if (token !== sentToken) {
+    console.info(
+      "[API] 401 answered for an earlier session; the current session stays signed in",
+    );
+    return;
+  }
+  void logout().catch((error: unknown) =>
+    console.error("[API] sign-out after 401 failed:", error),
+  );
+}

@@ -1,0 +1,198 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetSettingsStoreForTest } from "../../native/store";
+import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import { queryClient } from "../api/queryClient";
+import { useLanguageStore } from "../language/languageStore";
+import { useAuthStore } from "./authStore";
+import { registerSignOutReset } from "./signOutResets";
+
+let shell: FakeShell;
+beforeEach(() => {
+  shell = installFakeShell();
+  resetSettingsStoreForTest();
+  useAuthStore.setState({ token: null, user: null, hydrated: false });
+  useLanguageStore.setState({
+    language: "english",
+    userId: null,
+    hydrated: false,
+  });
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+afterEach(() => {
+  shell.restore();
+  vi.restoreAllMocks();
+});
+
+describe("hydrate", () => {
+  it("takes the stored token, the cached user and that user's language", async () => {
+    shell.credential.value = "tok";
+    shell.settings.set("user", { id: 4, email: "a@b.c" });
+    shell.settings.set("preferredLanguage:4", "dutch");
+    await useAuthStore.getState().hydrate();
+    expect(useAuthStore.getState()).toMatchObject({
+      token: "tok",
+      user: { id: 4 },
+      hydrated: true,
+    });
+    expect(useLanguageStore.getState().language).toBe("dutch");
+  });
+
+  it("a cached user without a token stays signed out", async () => {
+    shell.settings.set("user", { id: 4 });
+    await useAuthStore.getState().hydrate();
+    expect(useAuthStore.getState()).toMatchObject({
+      token: null,
+      user: { id: 4 },
+      hydrated: true,
+    });
+  });
+
+  it.each([
+    [
+      "credential store",
+      "credential-store|get",
+      { token: null, user: { id: 1 } },
+    ],
+    ["settings file", "store|get", { token: "tok", user: null }],
+    ["settings file opening", "store|load", { token: "tok", user: null }],
+  ])(
+    "ends hydrated when the %s cannot be read",
+    async (_label, op, expected) => {
+      shell.credential.value = "tok";
+      shell.settings.set("user", { id: 1 });
+      shell.failing.set(op, "unavailable");
+      await useAuthStore.getState().hydrate();
+      expect(useAuthStore.getState()).toMatchObject({
+        ...expected,
+        hydrated: true,
+      });
+    },
+  );
+
+  it("does not overwrite a sign-in that finished first", async () => {
+    const hydrating = useAuthStore.getState().hydrate();
+    await useAuthStore.getState().login("new", { id: 2 });
+    await hydrating;
+    expect(useAuthStore.getState()).toMatchObject({
+      token: "new",
+      user: { id: 2 },
+      hydrated: true,
+    });
+  });
+});
+
+describe("login", () => {
+  it("stores token and user and sets the session", async () => {
+    await useAuthStore.getState().login("tok", { id: 8, name: "N" });
+    expect(shell.credential.value).toBe("tok");
+    expect(shell.settings.get("user")).toEqual({ id: 8, name: "N" });
+    expect(useAuthStore.getState()).toMatchObject({
+      token: "tok",
+      user: { id: 8 },
+    });
+    expect(useLanguageStore.getState().userId).toBe("8");
+  });
+
+  it.each([
+    ["the user write fails", "store|set"],
+    ["the token write fails", "credential-store|set"],
+  ])("undoes a half-written sign-in when %s", async (_label, op) => {
+    shell.failing.set(op, "write failed");
+    await expect(useAuthStore.getState().login("tok", { id: 8 })).rejects.toBe(
+      "write failed",
+    );
+    expect(shell.credential.value).toBeNull();
+    expect(shell.settings.has("user")).toBe(false);
+    expect(useAuthStore.getState()).toMatchObject({ token: null, user: null });
+  });
+});
+
+describe("logout", () => {
+  it("clears storage, session, cache and the dependent stores in order", async () => {
+    const order: string[] = [];
+    registerSignOutReset("recording", () => order.push("recording"));
+    registerSignOutReset("upload", () => order.push("upload"));
+    await useAuthStore.getState().login("tok", { id: 1 });
+    queryClient.setQueryData(["stats"], { used: 1 });
+    await useLanguageStore.getState().setLanguage("thai");
+    await useAuthStore.getState().logout();
+    expect(shell.credential.value).toBeNull();
+    expect(shell.settings.has("user")).toBe(false);
+    expect(useAuthStore.getState()).toMatchObject({ token: null, user: null });
+    expect(queryClient.getQueryData(["stats"])).toBeUndefined();
+    expect(useLanguageStore.getState()).toMatchObject({
+      language: "english",
+      userId: null,
+    });
+    expect(order).toEqual(["upload", "recording"]);
+  });
+
+  it("signs out in memory even when the stored token cannot be deleted, and logs it", async () => {
+    await useAuthStore.getState().login("tok", { id: 1 });
+    queryClient.setQueryData(["stats"], { used: 1 });
+    shell.failing.set("credential-store|delete", "keyring locked");
+    await expect(useAuthStore.getState().logout()).resolves.toBeUndefined();
+    expect(useAuthStore.getState()).toMatchObject({ token: null, user: null });
+    expect(queryClient.getQueryData(["stats"])).toBeUndefined();
+    expect(console.error).toHaveBeenCalledWith(
+      expect.stringContaining("[auth]"),
+      "keyring locked",
+    );
+  });
+});
+
+describe("user record updates", () => {
+  it("refreshUser lays the answer over the cached user, nulls included", async () => {
+    await useAuthStore.getState().login("tok", {
+      id: 1,
+      name: "Old",
+      console_url: "https://x",
+      kept: true,
+    });
+    const { apiClient } = await import("../api/apiClient");
+    const get = vi.spyOn(apiClient, "get").mockResolvedValue({
+      data: { data: { id: 1, name: "New", console_url: null } },
+    });
+    await useAuthStore.getState().refreshUser();
+    expect(get).toHaveBeenCalledWith("/table/user_data", {});
+    const expected = { id: 1, name: "New", console_url: null, kept: true };
+    expect(useAuthStore.getState().user).toEqual(expected);
+    expect(shell.settings.get("user")).toEqual(expected);
+  });
+
+  it("refreshUser failure keeps the cached user", async () => {
+    await useAuthStore.getState().login("tok", { id: 1, name: "Old" });
+    const { apiClient } = await import("../api/apiClient");
+    vi.spyOn(apiClient, "get").mockRejectedValue(new Error("offline"));
+    await useAuthStore.getState().refreshUser();
+    expect(useAuthStore.getState().user).toEqual({ id: 1, name: "Old" });
+  });
+
+  it("refreshUser answer arriving after a sign-out is dropped", async () => {
+    await useAuthStore.getState().login("tok", { id: 1, name: "Old" });
+    const { apiClient } = await import("../api/apiClient");
+    let answer: (v: unknown) => void = () => undefined;
+    vi.spyOn(apiClient, "get").mockReturnValue(
+      new Promise((resolve) => (answer = resolve)),
+    );
+    const refreshing = useAuthStore.getState().refreshUser();
+    await useAuthStore.getState().logout();
+    answer({ data: { data: { id: 1, name: "New" } } });
+    await refreshing;
+    expect(useAuthStore.getState().user).toBeNull();
+    expect(shell.settings.has("user")).toBe(false);
+  });
+
+  it("updateUser merges and persists; setToken is ignored while signed out", async () => {
+    await useAuthStore.getState().setToken("sneaky");
+    expect(shell.credential.value).toBeNull();
+    expect(shell.callsTo("plugin:credential-store|set")).toHaveLength(0);
+    await useAuthStore.getState().login("tok", { id: 1, tandc: false });
+    await useAuthStore.getState().updateUser({ tandc: true });
+    expect(shell.settings.get("user")).toEqual({ id: 1, tandc: true });
+    await useAuthStore.getState().setToken("tok2");
+    expect(shell.credential.value).toBe("tok2");
+    expect(useAuthStore.getState().token).toBe("tok2");
+  });
+});

@@ -1,0 +1,166 @@
+import { create } from "zustand";
+import { credentialStore } from "../../native/credentialStore";
+import { settingsStore } from "../../native/store";
+import { isRecord } from "../api/apiErrorBody";
+import { queryClient } from "../api/queryClient";
+import { useLanguageStore } from "../language/languageStore";
+import { fetchUserData } from "./authApi";
+import { runSignOutResets } from "./signOutResets";
+import type { UserData } from "./userData";
+
+export const USER_KEY = "user";
+
+interface AuthState {
+  token: string | null;
+  user: UserData | null;
+  hydrated: boolean;
+  hydrate: () => Promise<void>;
+  login: (token: string, user: UserData) => Promise<void>;
+  logout: () => Promise<void>;
+  refreshUser: () => Promise<void>;
+  updateUser: (partial: Partial<UserData>) => Promise<void>;
+  setToken: (token: string) => Promise<void>;
+}
+
+// Bumped by every sign-in and sign-out, so that a slower hydrate cannot overwrite what they set.
+let sessionGeneration = 0;
+
+function rejectionOf(result: PromiseSettledResult<unknown>): unknown {
+  return result.status === "rejected" ? result.reason : undefined;
+}
+
+export const useAuthStore = create<AuthState>((set, get) => ({
+  token: null,
+  user: null,
+  hydrated: false,
+
+  async hydrate() {
+    const generation = sessionGeneration;
+    const [tokenResult, userResult] = await Promise.allSettled([
+      credentialStore.get(),
+      settingsStore.get<UserData>(USER_KEY),
+    ]);
+    if (tokenResult.status === "rejected") {
+      console.error(
+        "[auth] could not read the session token; starting signed out:",
+        tokenResult.reason,
+      );
+    }
+    if (userResult.status === "rejected") {
+      console.error(
+        "[auth] could not read the cached user:",
+        userResult.reason,
+      );
+    }
+    const token =
+      tokenResult.status === "fulfilled" && tokenResult.value
+        ? tokenResult.value
+        : null;
+    const user =
+      userResult.status === "fulfilled" && isRecord(userResult.value)
+        ? userResult.value
+        : null;
+    if (generation !== sessionGeneration) {
+      set({ hydrated: true });
+      return;
+    }
+    try {
+      await useLanguageStore.getState().hydrate(user?.id ?? null);
+    } catch (error) {
+      console.error("[auth] language hydrate failed (non-fatal):", error);
+    }
+    if (generation !== sessionGeneration) {
+      set({ hydrated: true });
+      return;
+    }
+    set({ token, user, hydrated: true });
+  },
+
+  async login(token, user) {
+    const [tokenResult, userResult] = await Promise.allSettled([
+      credentialStore.set(token),
+      settingsStore.set(USER_KEY, user),
+    ]);
+    const failure = rejectionOf(tokenResult) ?? rejectionOf(userResult);
+    if (tokenResult.status === "rejected" || userResult.status === "rejected") {
+      // Never leave half a session behind: take back whichever write went through.
+      if (tokenResult.status === "fulfilled") {
+        await credentialStore.delete().catch((error: unknown) => {
+          console.error(
+            "[auth] could not undo the stored token after a failed sign-in:",
+            error,
+          );
+        });
+      }
+      if (userResult.status === "fulfilled") {
+        await settingsStore.delete(USER_KEY).catch((error: unknown) => {
+          console.error(
+            "[auth] could not undo the cached user after a failed sign-in:",
+            error,
+          );
+        });
+      }
+      throw failure;
+    }
+    sessionGeneration++;
+    await useLanguageStore.getState().hydrate(user.id ?? null);
+    set({ token, user });
+  },
+
+  async logout() {
+    sessionGeneration++;
+    const [tokenResult, userResult] = await Promise.allSettled([
+      credentialStore.delete(),
+      settingsStore.delete(USER_KEY),
+    ]);
+    if (tokenResult.status === "rejected") {
+      console.error(
+        "[auth] could not delete the stored session token (non-fatal):",
+        tokenResult.reason,
+      );
+    }
+    if (userResult.status === "rejected") {
+      console.error(
+        "[auth] could not delete the cached user (non-fatal):",
+        userResult.reason,
+      );
+    }
+    set({ token: null, user: null });
+    queryClient.clear();
+    useLanguageStore.getState().reset();
+    runSignOutResets();
+  },
+
+  async refreshUser() {
+    const { token, user } = get();
+    if (!token || !user) return;
+    try {
+      const answer = await fetchUserData();
+      const current = get();
+      // Signed out or signed in as someone else meanwhile: this answer belongs to no one now.
+      if (current.token !== token || !current.user) return;
+      const merged: UserData = {
+        ...current.user,
+        ...(isRecord(answer) ? answer : {}),
+      };
+      await settingsStore.set(USER_KEY, merged);
+      set({ user: merged });
+    } catch (error) {
+      console.warn("[auth] refreshUser failed (non-fatal):", error);
+    }
+  },
+
+  async updateUser(partial) {
+    const user = get().user;
+    if (!user) return;
+    const merged: UserData = { ...user, ...partial };
+    await settingsStore.set(USER_KEY, merged);
+    set({ user: merged });
+  },
+
+  async setToken(token) {
+    if (!get().token) return;
+    await credentialStore.set(token);
+    set({ token });
+  },
+}));

@@ -1,0 +1,83 @@
+// An in-memory stand-in for the shell's services, installed as the IPC transport in unit tests.
+import { setTransport, type IpcBody } from "../native/transport";
+
+export interface FakeCall {
+  name: string;
+  args: unknown;
+  headers: Record<string, string>;
+}
+
+export interface FakeShell {
+  settings: Map<string, unknown>;
+  credential: { value: string | null };
+  calls: FakeCall[];
+  /** Operation names ("store|set", "credential-store|get", …) that fail with the given text. */
+  failing: Map<string, string>;
+  /** Answers for operations the fake does not model. */
+  answers: Map<string, (args: Record<string, unknown>) => unknown>;
+  callsTo(name: string): FakeCall[];
+  restore(): void;
+}
+
+export function installFakeShell(): FakeShell {
+  const shell: FakeShell = {
+    settings: new Map(),
+    credential: { value: null },
+    calls: [],
+    failing: new Map(),
+    answers: new Map(),
+    callsTo: (name) => shell.calls.filter((c) => c.name === name),
+    restore: () => undefined,
+  };
+
+  function handle(op: string, args: Record<string, unknown>): unknown {
+    const key = String(args.key ?? "");
+    switch (op) {
+      case "store|load":
+        return null;
+      case "store|get":
+        return shell.settings.has(key)
+          ? [shell.settings.get(key), true]
+          : [null, false];
+      case "store|set":
+        shell.settings.set(key, args.value);
+        return null;
+      case "store|delete":
+        return shell.settings.delete(key);
+      case "store|has":
+        return shell.settings.has(key);
+      case "credential-store|get":
+        return shell.credential.value;
+      case "credential-store|set":
+        shell.credential.value = String(args.value);
+        return null;
+      case "credential-store|delete":
+        shell.credential.value = null;
+        return null;
+      default: {
+        const answer = shell.answers.get(op);
+        if (answer) return answer(args);
+        return null;
+      }
+    }
+  }
+
+  shell.restore = setTransport(
+    async (name: string, body: IpcBody, headers: Record<string, string>) => {
+      const args =
+        body.kind === "json"
+          ? ((body.value ?? {}) as Record<string, unknown>)
+          : { bytes: body.value };
+      shell.calls.push({ name, args, headers });
+      const op = name.replace(/^plugin:/, "");
+      const failure = shell.failing.get(op);
+      if (failure !== undefined) return { ok: false, error: failure };
+      try {
+        return { ok: true, value: handle(op, args) };
+      } catch (error) {
+        return { ok: false, error: String(error) };
+      }
+    },
+  );
+  return shell;
+}
