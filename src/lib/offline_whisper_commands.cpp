@@ -37,34 +37,33 @@ Expected<nlohmann::json> offline_whisper_status(shell::AppHandle& app, ow::Offli
 }
 
 Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper) {
-  auto loaded = wait_for(app.runtime().spawn_blocking([&app, whisper]() -> Expected<bool> {
+  auto load = [&app, whisper]() -> Expected<bool> {
     auto model = ow::context(*whisper, app);
     if (!model) return unexpected(model.error());
-    return true;  // the cache keeps the model
-  }),
-                         "warmup task failed: ");
+    return true;  // the handle goes; the cache keeps the model
+  };
+  auto loaded = wait_for(app.runtime().spawn_blocking(std::move(load)), "warmup task failed: ");
   if (!loaded) return unexpected(loaded.error());
   return nlohmann::json(nullptr);
 }
 
-Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app,
-                                                    std::shared_ptr<ow::OfflineWhisper> whisper,
+Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper,
                                                     const shell::Payload& body, const shell::Headers& headers) {
   auto bytes = ow::wav_bytes_from_body(body);
   if (!bytes) return unexpected(bytes.error());
   std::string language = ow::header_value(headers, "x-language").value_or(ow::kDefaultLanguage);
   std::optional<std::string> prompt = ow::header_value(headers, "x-prompt");
 
-  auto transcript = wait_for(
-      app.runtime().spawn_blocking([&app, whisper, bytes = std::move(*bytes), language = std::move(language),
-                                    prompt = std::move(prompt)]() -> Expected<ow::OfflineTranscript> {
-        auto samples = ow::decode_wav(bytes);
-        if (!samples) return unexpected(samples.error());
-        auto model = ow::context(*whisper, app);
-        if (!model) return unexpected(model.error());
-        return ow::transcribe(*whisper, *model, *samples, language, prompt);
-      }),
-      "transcription task failed: ");
+  auto work = [&app, whisper, wav = std::move(*bytes), language = std::move(language),
+               prompt = std::move(prompt)]() mutable -> Expected<ow::OfflineTranscript> {
+    auto samples = ow::decode_wav(wav);
+    shell::Bytes().swap(wav);  // the WAV bytes are not needed while the model works
+    if (!samples) return unexpected(samples.error());
+    auto model = ow::context(*whisper, app);
+    if (!model) return unexpected(model.error());
+    return ow::transcribe(*whisper, *model, *samples, language, prompt);
+  };
+  auto transcript = wait_for(app.runtime().spawn_blocking(std::move(work)), "transcription task failed: ");
   if (!transcript) return unexpected(transcript.error());
   return nlohmann::json(*transcript);
 }

@@ -15,10 +15,21 @@
 #include "lib/startup_hook.h"
 #include "offline_whisper/offline_whisper.h"
 #include "shell/services/app_data_dir.h"
+#include "shell/services/app_service.h"
+#include "shell/services/autostart_service.h"
 #include "shell/services/credential_store_service.h"
+#include "shell/services/deep_link_service.h"
+#include "shell/services/dialog_service.h"
 #include "shell/services/event_service.h"
+#include "shell/services/fs_service.h"
+#include "shell/services/http_service.h"
+#include "shell/services/ipc_probe_service.h"
+#include "shell/services/opener_service.h"
+#include "shell/services/path_service.h"
+#include "shell/services/process_service.h"
 #include "shell/services/settings_store.h"
 #include "shell/services/store_service.h"
+#include "shell/services/updater_service.h"
 #include "shell/services/window_service.h"
 #include "shell/shell.h"
 #include "system_audio/system_audio.h"
@@ -90,18 +101,40 @@ int run(int argc, char** argv) {
   const config::AppConfig& config = assembled.config;
   auto settings_stores = std::make_shared<settings::SettingsStores>(settings::make_thread_scheduler());
 
-  // Shell services, in this order. Each later service is registered here as it lands.
-  // 1 single instance (the hand-over callback below), 2 deep links, 3 file system, 4 dialogs,
-  // 5 HTTP, 6 process, 7 start at login, 8 notifications, 9 updater, 10 settings store, 11 opener,
-  // then the shell's core services.
+  // Shell services, in this order; then the shell's core services.
+  // [1 single-instance: the hand-over callback below]
+  builder.add_service(shell::make_deep_link_service(config.deep_link_schemes(), options.args));
+  builder.add_service(shell::make_fs_service());
+  builder.add_service(shell::make_dialog_service());
+  builder.add_service(shell::make_http_service());
+  builder.add_service(shell::make_process_service());
+  builder.add_service(shell::make_autostart_service(config.product_name, config.identifier));
+  // [8 notification]
+  builder.add_service(shell::make_updater_service(
+      config.plugins.contains("updater") ? config.plugins.at("updater") : nlohmann::json::object()));
   builder.add_service(shell::make_store_service(settings_stores, settings::app_data_dir(config.identifier)));
+  builder.add_service(shell::make_opener_service());
   // The session token lives in the system's credential store, reached through this service.
   builder.add_service(shell::make_credential_store_service());
+  builder.add_service(shell::make_path_service());
   builder.add_service(shell::make_event_service());
   builder.add_service(shell::make_window_service());
+  // [core: webview]
+  builder.add_service(shell::make_app_service());
+  // [core: resources]
+  // [core: image]
+  // [core: menu]
+  // [core: tray]
+  if (options.automation) builder.add_service(shell::make_ipc_probe_service());
 
-  // A later start of the program hands its arguments over and exits; the running program ignores them.
-  builder.on_second_instance([](shell::ShellContext&, std::vector<std::string>, std::string) {});
+  // A later start of the program hands its arguments over and exits 0. The desktop opens a link by
+  // starting the program with it, so links among the arguments go to the deep-link service; nothing
+  // else of the running program changes.
+  builder.on_second_instance([](shell::ShellContext& app, std::vector<std::string> args, std::string) {
+    if (auto* links = dynamic_cast<shell::DeepLinkService*>(app.service("deep-link"))) {
+      links->handle_arguments(app, args);
+    }
+  });
 
   builder.manage(std::make_shared<offline_whisper::OfflineWhisper>(), "OfflineWhisper");
   builder.manage(std::make_shared<system_audio::SystemAudioState>(), "SystemAudioState");
@@ -114,9 +147,10 @@ int run(int argc, char** argv) {
   builder.startup_hook(startup_hook);
 
   // Every service call of a page passes this gate; the program's own commands do not.
-  builder.permission_gate([gate = assembled.gate, dev = options.dev_server](
+  builder.permission_gate([gate = assembled.gate, dev = options.dev_server, options_automation = options.automation](
                               const std::string& service, const std::string& operation, const std::string& label,
                               const std::string& origin) -> Expected<shell::CallScopes> {
+    if (options_automation && service == shell::kIpcProbeService) return shell::CallScopes{};
     if (!dev && origin == config::kDevServerOrigin) {
       return unexpected(std::string("pages from the development server may not call services in this build"));
     }

@@ -4,6 +4,7 @@
 
 #include "config/app_config.h"
 #include "lib/mac_install_reset.h"
+#include "shell/gtk/platform_webview.h"
 #include "shell/services/credential_store.h"
 #include "shell/services/settings_store.h"
 
@@ -21,6 +22,11 @@ void startup_hook(shell::ShellContext& app) {
     auto credentials = settings::make_secret_service_credential_store(options);
     sign_out_after_version_change(**stores, *credentials, app.config().identifier, app.config().version);
   }
+
+  // 2. Keep the main web view running at full pace while its window is hidden, minimised or
+  //    covered (a recording runs in that page). No main window: nothing to do. The floater keeps
+  //    WebKit's defaults.
+  shell::with_platform_webview(app, "main", [](WebKitWebView* view) { shell::keep_web_view_at_full_pace(view); });
 }
 
 }  // namespace tn

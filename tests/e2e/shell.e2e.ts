@@ -1,6 +1,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { App } from "./harness";
+import { createServer, type Server } from "node:http";
+import { App, freePort } from "./harness";
 
 describe("window shell", () => {
   let app: App;
@@ -86,5 +87,100 @@ describe("window shell", () => {
     await new Promise((r) => setTimeout(r, 500));
     const url = await app.driver.getCurrentUrl();
     assert.match(url, /^app:\/\/localhost\//);
+  });
+
+  test("invoke round-trips JSON values and raw bytes", async () => {
+    const result = await app.run<unknown[]>(`
+      const value = { text: "h\u00e9llo \u2028", list: [1, 2.5, null, true], nested: { deep: [] } };
+      const echoed = await window.__tn.invoke("plugin:ipc-probe|echo", { value });
+      const bytes = new Uint8Array(70000);
+      for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7) & 255;
+      const back = await window.__tn.invoke("plugin:ipc-probe|echo_bytes", bytes);
+      let same = back instanceof Uint8Array && back.length === bytes.length;
+      for (let i = 0; same && i < bytes.length; i++) same = back[i] === bytes[i];
+      return [echoed, value, same];`);
+    assert.deepEqual(result[0], result[1]);
+    assert.equal(result[2], true);
+  });
+
+  test("channel messages arrive in the order sent, JSON and bytes", async () => {
+    const result = await app.run<{ json: number[]; bytes: number[] }>(`
+      const json = [], bytes = [];
+      const a = new window.__tn.Channel((m) => json.push(m.seq));
+      const b = new window.__tn.Channel((m) => bytes.push(m[0] | (m[1] << 8)));
+      await window.__tn.invoke("plugin:ipc-probe|channel_sequence", { channel: a, count: 200 });
+      await window.__tn.invoke("plugin:ipc-probe|channel_sequence", { channel: b, count: 300, bytes: 6400 });
+      const deadline = Date.now() + 20000;
+      while ((json.length < 200 || bytes.length < 300) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+      return { json, bytes };`);
+    assert.deepEqual(result.json, Array.from({ length: 200 }, (_, i) => i));
+    assert.deepEqual(result.bytes, Array.from({ length: 300 }, (_, i) => i));
+  });
+
+  test("two windows exchange events", async () => {
+    const mainHandle = await app.driver.getWindowHandle();
+    let floaterHandle = "";
+    for (const h of await app.driver.getAllWindowHandles()) {
+      await app.driver.switchTo().window(h);
+      if ((await app.driver.executeScript("return window.__TN_IPC__ && window.__TN_IPC__.label")) === "floater") {
+        floaterHandle = h;
+      }
+    }
+    assert.ok(floaterHandle, "the floater's page is reachable");
+    await app.driver.switchTo().window(floaterHandle);
+    await app.waitFor("!!window.__tn");
+    await app.run(`
+      window.__got = [];
+      await window.__tn.listen("test://to-floater", (e) => window.__got.push([e.payload, e.source]));
+      return null;`);
+    await app.driver.switchTo().window(mainHandle);
+    await app.run(`
+      window.__got = [];
+      await window.__tn.listen("test://to-main", (e) => window.__got.push([e.payload, e.source]));
+      await window.__tn.emitTo("floater", "test://to-floater", { action: "pause" });
+      return null;`);
+    await app.driver.switchTo().window(floaterHandle);
+    await app.waitFor("window.__got.length === 1");
+    assert.deepEqual(await app.run("return window.__got"), [[{ action: "pause" }, "main"]]);
+    await app.run(`await window.__tn.emitTo("main", "test://to-main", { status: "recording" }); return null;`);
+    await app.driver.switchTo().window(mainHandle);
+    await app.waitFor("window.__got.length === 1");
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await app.run("return window.__got"), [[{ status: "recording" }, "floater"]]);
+  });
+
+  test("a page of another origin cannot reach native code", async () => {
+    const port = await freePort();
+    const page = `<!doctype html><script>
+      fetch("app://localhost/ipc/" + encodeURIComponent("plugin:event|emit"), {
+        method: "POST", headers: { "content-type": "application/json" },
+        body: JSON.stringify({ event: "test://intrusion", payload: 1 }),
+      }).then((r) => r.text().then((t) => parent.postMessage("answered:" + r.headers.get("x-tn-ipc") + ":" + t, "*")),
+              (e) => parent.postMessage("failed:" + e, "*"));
+    </script>`;
+    const server: Server = createServer((_req, res) => {
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end(page);
+    });
+    await new Promise<void>((r) => server.listen(port, "127.0.0.1", r));
+    try {
+      const outcome = await app.run<{ message: string; intrusions: number }>(`
+        let intrusions = 0;
+        const unlisten = await window.__tn.listen("test://intrusion", () => intrusions++);
+        const message = await new Promise((resolve) => {
+          window.addEventListener("message", (e) => resolve(String(e.data)), { once: true });
+          const frame = document.createElement("iframe");
+          frame.src = "http://127.0.0.1:${port}/";
+          document.body.appendChild(frame);
+          setTimeout(() => resolve("no answer"), 8000);
+        });
+        await new Promise((r) => setTimeout(r, 1000));
+        unlisten();
+        return { message, intrusions };`);
+      assert.equal(outcome.intrusions, 0);
+      assert.doesNotMatch(outcome.message, /answered:ok/);
+    } finally {
+      server.close();
+    }
   });
 });

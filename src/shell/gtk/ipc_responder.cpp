@@ -54,6 +54,7 @@ void IpcResponder::finish(WebKitURISchemeRequest* request, bool ok, const std::s
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "x-tn-ipc", ok ? "ok" : "error");
   soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -299,6 +299,12 @@ void ShellImpl::dispatch_ipc(ShellWindow& w, std::string name, std::string origi
     }
     Service* s = service(call.service);
     if (s == nullptr) return responder->error("service " + call.service + " not found");
+    // The shell remembers which events a page listens to: a page that listens for its window's
+    // close request decides itself whether the window closes.
+    if (call.service == "event" && call.args.contains("event") && call.args["event"].is_string()) {
+      if (call.operation == "listen") w.page_listens.insert(call.args["event"].get<std::string>());
+      if (call.operation == "unlisten") w.page_listens.erase(call.args["event"].get<std::string>());
+    }
     s->call(*this, std::move(call));
     return;
   }
@@ -413,7 +419,10 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   ShellWindow* raw = w.get();
   g_object_set_data(G_OBJECT(view), "tn-shell-window", raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellWindow*>(data)->page_generation->fetch_add(1);
+                     if (event != WEBKIT_LOAD_STARTED) return;
+                     auto* sw = static_cast<ShellWindow*>(data);
+                     sw->page_generation->fetch_add(1);
+                     sw->page_listens.clear();
                    }),
                    raw);
   g_signal_connect(view, "decide-policy",
@@ -448,14 +457,10 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                      return FALSE;
                    }),
                    nullptr);
+  // window.close() in the page: the page itself asked, so the window closes without a request.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer self) {
                      auto* shell = static_cast<ShellImpl*>(self);
-                     ShellWindow* sw = shell->window_for_view(v);
-                     if (sw == nullptr) return;
-                     if (sw->label == "main") shell->exit(0);
-                     sw->destroyed = true;
-                     sw->page_generation->fetch_add(1);
-                     gtk_widget_destroy(sw->window);
+                     if (ShellWindow* sw = shell->window_for_view(v)) shell->destroy_window(*sw);
                    }),
                    this);
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
@@ -465,6 +470,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                    }),
                    raw);
 
+  connect_window_events(*raw);
   webkit_web_view_load_uri(view, page_url(wc.url).c_str());
   gtk_widget_show(GTK_WIDGET(view));
   if (wc.visible) gtk_widget_show(window);
@@ -474,14 +480,6 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
 void ShellImpl::create_windows() {
   for (const auto& wc : config_->windows) {
     if (wc.create) create_window(wc);
-  }
-  // The main window's close button ends the program (the pages' quit flow takes this over).
-  if (ShellWindow* main = window("main")) {
-    g_signal_connect(main->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                       static_cast<ShellImpl*>(self)->exit(0);
-                       return TRUE;
-                     }),
-                     this);
   }
 }
 
@@ -525,10 +523,7 @@ int ShellImpl::run(const config::AppConfig& config, const ShellOptions& options)
                      return g_application_command_line_get_exit_status(cmdline);
                    }),
                    this);
-  g_unix_signal_add(SIGTERM, +[](gpointer self) -> gboolean {
-    static_cast<ShellImpl*>(self)->exit(0);
-    return G_SOURCE_REMOVE;
-  }, this);
+  install_terminate_sources();
   std::vector<char*> argv;
   for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,14 +19,28 @@
 
 namespace tn::shell {
 
+class ShellImpl;
+
 struct ShellWindow {
+  ShellImpl* shell = nullptr;
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   // Bumped each time the page (re)loads: channels of an earlier page are closed.
   std::shared_ptr<std::atomic<std::uint64_t>> page_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool destroyed = false;
+  // Events the current page listens to (from its event|listen calls); emptied when the page reloads.
+  std::set<std::string> page_listens;
+  // Last geometry and state reported to the page, so that only changes become events.
+  int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
 };
+
+// Why a window is asked to close; the page sees it as the close request's "reason".
+enum class CloseReason { kCloseButton, kShortcut, kPage, kTerminate };
+const char* close_reason_name(CloseReason reason);
 
 class ShellImpl final : public ShellContext {
  public:
@@ -51,6 +67,16 @@ class ShellImpl final : public ShellContext {
   ShellWindow* window(const std::string& label);
   ShellWindow* window_for_view(WebKitWebView* view);
   const ShellOptions& options() const { return options_; }
+
+  // The close request: delivered as "window://close-requested" to a page that listens for it (the
+  // page then decides), otherwise the window closes. Closing "main" ends the program.
+  void request_close(ShellWindow& window, CloseReason reason);
+  // Closes the window without asking its page; for "main" the program exits through exit(0).
+  void destroy_window(ShellWindow& window);
+  // SIGTERM, SIGINT, Ctrl+Q, the session ending: the main window gets a close request, and the
+  // process exits after `terminate_wait()` unless the page has ended it earlier.
+  void request_terminate(const std::string& why);
+  std::chrono::milliseconds terminate_wait() const;
 
   // Delivers a JSON value to a page's IPC handler (main thread only).
   void deliver(ShellWindow& window, const nlohmann::json& delivery);
@@ -79,6 +105,10 @@ class ShellImpl final : public ShellContext {
   void on_command_line(GApplicationCommandLine* cmdline);
   static void on_command_line_cb(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   void setup_web_context();
+  void connect_window_events(ShellWindow& window);
+  void install_terminate_sources();
+  void emit_window_event(ShellWindow& window, const char* event, const nlohmann::json& payload);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
 
   const config::AppConfig* config_ = nullptr;
   ShellOptions options_;
@@ -87,6 +117,7 @@ class ShellImpl final : public ShellContext {
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   bool started_ = false;
   std::atomic<bool> exiting_{false};
+  bool terminate_armed_ = false;
 };
 
 }  // namespace tn::shell

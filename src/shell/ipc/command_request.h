@@ -50,8 +50,9 @@ inline constexpr const char* kChannelKey = "__tnChannel";
 inline std::optional<std::uint64_t> channel_id_of(const nlohmann::json& value) {
   if (!value.is_object() || value.size() != 1 || !value.contains(kChannelKey)) return std::nullopt;
   const auto& id = value.at(kChannelKey);
-  if (!id.is_number_unsigned()) return std::nullopt;
-  return id.get<std::uint64_t>();
+  if (id.is_number_unsigned()) return id.get<std::uint64_t>();
+  if (id.is_number_integer() && id.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(id.get<std::int64_t>());
+  return std::nullopt;
 }
 
 inline std::optional<std::string> header_value(const Headers& headers, const std::string& lower_name) {

@@ -1,0 +1,222 @@
+#include "shell/services/fs_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <variant>
+
+#include "config/permission_path_scope.h"
+#include "shell/shell_context.h"
+
+namespace tn::shell {
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using nlohmann::json;
+using Answer = std::variant<json, Bytes>;
+using config::FinalLink;
+
+// Closes a file descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+Expected<std::string> text_arg(const json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_string()) return unexpected(std::string("missing text argument `") + key + "`");
+  return it->get<std::string>();
+}
+
+bool option(const json& args, const char* key) {
+  auto options = args.find("options");
+  if (options == args.end() || !options->is_object()) return false;
+  auto it = options->find(key);
+  return it != options->end() && it->is_boolean() && it->get<bool>();
+}
+
+struct Call {
+  std::string operation;
+  json args;
+  Bytes body;
+  bool has_body;
+  config::ScopeValues scopes;
+  config::UserDirs dirs;
+
+  // The checked path of argument `key`.
+  Expected<std::string> path(const char* key, FinalLink final_link = FinalLink::kFollow) const {
+    auto text = text_arg(args, key);
+    if (!text) return text;
+    return config::resolve_scoped_path(scopes, *text, dirs, final_link);
+  }
+};
+
+Expected<Bytes> read_all(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return unexpected(errno_text(path, errno));
+  Bytes out;
+  std::uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(errno_text(path, errno));
+    if (n == 0) break;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+  return out;
+}
+
+Expected<json> write_all(const std::string& path, const Bytes& bytes, bool append) {
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
+  Fd fd(::open(path.c_str(), flags, 0644));
+  if (fd.get() < 0) return unexpected(errno_text(path, errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return unexpected(errno_text(path, errno));
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return unexpected(errno_text(path, errno));
+  return json(nullptr);
+}
+
+Expected<json> stat_of(const std::string& path, bool follow) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    return unexpected(errno_text(path, errno));
+  }
+  const auto mtime_ms = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return json{{"isFile", S_ISREG(st.st_mode)},
+              {"isDirectory", S_ISDIR(st.st_mode)},
+              {"isSymlink", S_ISLNK(st.st_mode)},
+              {"size", static_cast<std::uint64_t>(st.st_size)},
+              {"mtime", mtime_ms}};
+}
+
+Expected<json> fs_result(std::error_code ec, const std::string& path) {
+  if (ec) return unexpected(path + ": " + ec.message());
+  return json(nullptr);
+}
+
+Expected<Answer> run(const Call& c) {
+  const std::string& op = c.operation;
+  if (op == "read_file" || op == "read_text_file") {
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    auto bytes = read_all(*path);
+    if (!bytes) return unexpected(bytes.error());
+    if (op == "read_file") return Answer(std::move(*bytes));
+    // Bytes that are not UTF-8 become U+FFFD when the answer is serialised, as a text decoder does.
+    return Answer(json(std::string(bytes->begin(), bytes->end())));
+  }
+  if (op == "write_file" || op == "write_text_file") {
+    if (!c.has_body) return unexpected(op + " needs the file content as the request body");
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    auto written = write_all(*path, c.body, option(c.args, "append"));
+    if (!written) return unexpected(written.error());
+    return Answer(json(nullptr));
+  }
+  if (op == "exists") {
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    struct stat st {};
+    return Answer(json(::stat(path->c_str(), &st) == 0));
+  }
+  if (op == "stat" || op == "lstat") {
+    const bool follow = op == "stat";
+    auto path = c.path("path", follow ? FinalLink::kFollow : FinalLink::kKeep);
+    if (!path) return unexpected(path.error());
+    auto st = stat_of(*path, follow);
+    if (!st) return unexpected(st.error());
+    return Answer(std::move(*st));
+  }
+  std::error_code ec;
+  if (op == "mkdir") {
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    if (option(c.args, "recursive")) {
+      stdfs::create_directories(*path, ec);
+    } else if (::mkdir(path->c_str(), 0755) != 0) {
+      return unexpected(errno_text(*path, errno));
+    }
+    auto result = fs_result(ec, *path);
+    if (!result) return unexpected(result.error());
+    return Answer(json(nullptr));
+  }
+  if (op == "remove") {
+    // The link itself is removed, never what it points to.
+    auto path = c.path("path", FinalLink::kKeep);
+    if (!path) return unexpected(path.error());
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0) return unexpected(errno_text(*path, errno));
+    if (S_ISDIR(st.st_mode) && option(c.args, "recursive")) {
+      stdfs::remove_all(*path, ec);
+      auto result = fs_result(ec, *path);
+      if (!result) return unexpected(result.error());
+    } else if ((S_ISDIR(st.st_mode) ? ::rmdir(path->c_str()) : ::unlink(path->c_str())) != 0) {
+      return unexpected(errno_text(*path, errno));
+    }
+    return Answer(json(nullptr));
+  }
+  if (op == "rename") {
+    auto from = c.path("oldPath", FinalLink::kKeep);
+    if (!from) return unexpected(from.error());
+    auto to = c.path("newPath", FinalLink::kKeep);
+    if (!to) return unexpected(to.error());
+    if (::rename(from->c_str(), to->c_str()) != 0) return unexpected(errno_text(*from, errno));
+    return Answer(json(nullptr));
+  }
+  if (op == "copy_file") {
+    auto from = c.path("fromPath");
+    if (!from) return unexpected(from.error());
+    auto to = c.path("toPath");
+    if (!to) return unexpected(to.error());
+    stdfs::copy_file(*from, *to, stdfs::copy_options::overwrite_existing, ec);
+    auto result = fs_result(ec, *from);
+    if (!result) return unexpected(result.error());
+    return Answer(json(nullptr));
+  }
+  return unexpected("fs." + op + " is not supported");
+}
+
+class FsService final : public Service {
+ public:
+  std::string name() const override { return "fs"; }
+
+  void call(ShellContext& shell, ServiceCall call) override {
+    auto work = std::make_shared<Call>(Call{call.operation, std::move(call.args), std::move(call.body), call.has_body,
+                                            config::ScopeValues{std::move(call.scopes.allow), std::move(call.scopes.deny)},
+                                            {}});
+    shell.runtime().spawn_blocking([work, responder = call.responder] {
+      work->dirs = config::UserDirs::from_environment();
+      auto answer = run(*work);
+      if (!answer) return responder->error("fs." + work->operation + ": " + answer.error());
+      if (auto* value = std::get_if<json>(&*answer)) return responder->ok_json(std::move(*value));
+      responder->ok_bytes(std::get<Bytes>(std::move(*answer)));
+    });
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_fs_service() { return std::make_unique<FsService>(); }
+
+}  // namespace tn::shell
