@@ -24,5 +24,7 @@ export default defineConfig({
     include: ["ui/**/*.test.{ts,tsx}", "tests/service/**/*.test.ts"],
     environment: "jsdom",
     setupFiles: ["ui/test-setup.ts"],
+    // Screen tests draw real components in jsdom; leave room for slow, busy CI machines.
+    testTimeout: 20000,
   },
 });

@@ -30,6 +30,11 @@
 #include "shell/services/settings_store.h"
 #include "shell/services/store_service.h"
 #include "shell/services/updater_service.h"
+#include "shell/services/image_service.h"
+#include "shell/services/menu_service.h"
+#include "shell/services/notification_service.h"
+#include "shell/services/tray_service.h"
+#include "shell/services/webview_service.h"
 #include "shell/services/window_service.h"
 #include "shell/shell.h"
 #include "system_audio/system_audio.h"
@@ -109,7 +114,7 @@ int run(int argc, char** argv) {
   builder.add_service(shell::make_http_service());
   builder.add_service(shell::make_process_service());
   builder.add_service(shell::make_autostart_service(config.product_name, config.identifier));
-  // [8 notification]
+  builder.add_service(shell::make_notification_service());
   builder.add_service(shell::make_updater_service(
       config.plugins.contains("updater") ? config.plugins.at("updater") : nlohmann::json::object()));
   builder.add_service(shell::make_store_service(settings_stores, settings::app_data_dir(config.identifier)));
@@ -119,12 +124,14 @@ int run(int argc, char** argv) {
   builder.add_service(shell::make_path_service());
   builder.add_service(shell::make_event_service());
   builder.add_service(shell::make_window_service());
-  // [core: webview]
+  builder.add_service(shell::make_webview_service());
   builder.add_service(shell::make_app_service());
   // [core: resources]
-  // [core: image]
-  // [core: menu]
-  // [core: tray]
+  auto images = std::make_shared<shell::ImageTable>();
+  auto menus = std::make_shared<shell::MenuTable>();
+  builder.add_service(shell::make_image_service(images));
+  builder.add_service(shell::make_menu_service(menus));
+  builder.add_service(shell::make_tray_service(images, menus));
   if (options.automation) builder.add_service(shell::make_ipc_probe_service());
 
   // A later start of the program hands its arguments over and exits 0. The desktop opens a link by

@@ -55,6 +55,7 @@ struct StateDeleter {
 Expected<std::shared_ptr<WhisperModel>> WhisperModel::load(const std::vector<std::uint8_t>& file_bytes) {
   auto info = validate_model_file(file_bytes);
   if (!info) return unexpected(info.error());
+  silence_whisper_logs();
 
   whisper_context_params params = whisper_context_default_params();
   params.use_gpu = false;
@@ -172,9 +173,9 @@ Expected<OfflineTranscript> transcribe(OfflineWhisper& whisper, const ModelHandl
       if (count_chars(text) < 2) continue;
       if (!transcript.text.empty()) transcript.text.push_back(' ');
       transcript.text += text;
-      transcript.segments.push_back(OfflineSegment{
-          static_cast<double>(whisper_full_get_segment_t0_from_state(state.get(), i)) / 100.0,
-          static_cast<double>(whisper_full_get_segment_t1_from_state(state.get(), i)) / 100.0, text});
+      transcript.segments.push_back(
+          OfflineSegment{static_cast<double>(whisper_full_get_segment_t0_from_state(state.get(), i)) / 100.0,
+                         static_cast<double>(whisper_full_get_segment_t1_from_state(state.get(), i)) / 100.0, text});
     }
   } catch (const std::bad_alloc&) {
     return unexpected(kTranscribeError + "out of memory");

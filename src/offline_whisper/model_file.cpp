@@ -68,18 +68,30 @@ struct TensorSpec {
 // whisper.cpp 1.9.1 stops the process in its convolution with them.
 std::optional<ggml_type> weight_type(std::int32_t ftype) {
   switch (ftype) {
-    case GGML_FTYPE_MOSTLY_F16: return GGML_TYPE_F16;
-    case GGML_FTYPE_MOSTLY_Q4_0: return GGML_TYPE_Q4_0;
-    case GGML_FTYPE_MOSTLY_Q4_1: return GGML_TYPE_Q4_1;
-    case GGML_FTYPE_MOSTLY_Q8_0: return GGML_TYPE_Q8_0;
-    case GGML_FTYPE_MOSTLY_Q5_0: return GGML_TYPE_Q5_0;
-    case GGML_FTYPE_MOSTLY_Q5_1: return GGML_TYPE_Q5_1;
-    case GGML_FTYPE_MOSTLY_Q2_K: return GGML_TYPE_Q2_K;
-    case GGML_FTYPE_MOSTLY_Q3_K: return GGML_TYPE_Q3_K;
-    case GGML_FTYPE_MOSTLY_Q4_K: return GGML_TYPE_Q4_K;
-    case GGML_FTYPE_MOSTLY_Q5_K: return GGML_TYPE_Q5_K;
-    case GGML_FTYPE_MOSTLY_Q6_K: return GGML_TYPE_Q6_K;
-    default: return std::nullopt;
+    case GGML_FTYPE_MOSTLY_F16:
+      return GGML_TYPE_F16;
+    case GGML_FTYPE_MOSTLY_Q4_0:
+      return GGML_TYPE_Q4_0;
+    case GGML_FTYPE_MOSTLY_Q4_1:
+      return GGML_TYPE_Q4_1;
+    case GGML_FTYPE_MOSTLY_Q8_0:
+      return GGML_TYPE_Q8_0;
+    case GGML_FTYPE_MOSTLY_Q5_0:
+      return GGML_TYPE_Q5_0;
+    case GGML_FTYPE_MOSTLY_Q5_1:
+      return GGML_TYPE_Q5_1;
+    case GGML_FTYPE_MOSTLY_Q2_K:
+      return GGML_TYPE_Q2_K;
+    case GGML_FTYPE_MOSTLY_Q3_K:
+      return GGML_TYPE_Q3_K;
+    case GGML_FTYPE_MOSTLY_Q4_K:
+      return GGML_TYPE_Q4_K;
+    case GGML_FTYPE_MOSTLY_Q5_K:
+      return GGML_TYPE_Q5_K;
+    case GGML_FTYPE_MOSTLY_Q6_K:
+      return GGML_TYPE_Q6_K;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -103,7 +115,8 @@ Expected<ggml_type> check_hparams(const ModelHyperParameters& h) {
       h.n_text_state % h.n_text_head != 0) {
     return bad("attention head counts");
   }
-  if (h.ftype < 0 || h.ftype / kQuantVersionFactor > kMaxQuantVersion) return bad("file type " + std::to_string(h.ftype));
+  if (h.ftype < 0 || h.ftype / kQuantVersionFactor > kMaxQuantVersion)
+    return bad("file type " + std::to_string(h.ftype));
   auto wtype = weight_type(h.ftype % kQuantVersionFactor);
   if (!wtype) return bad("file type " + std::to_string(h.ftype));
   if (h.n_audio_state % ggml_blck_size(*wtype) != 0) return bad("state size not a multiple of the weight block");
@@ -114,7 +127,8 @@ std::map<std::string, TensorSpec> expected_tensors(const ModelHyperParameters& h
   const ggml_type conv = wtype == GGML_TYPE_F32 ? GGML_TYPE_F32 : GGML_TYPE_F16;
   const std::int64_t s = h.n_audio_state;
   std::map<std::string, TensorSpec> t;
-  auto add = [&](const std::string& name, ggml_type type, std::int64_t ne0, std::int64_t ne1 = 1, std::int64_t ne2 = 1) {
+  auto add = [&](const std::string& name, ggml_type type, std::int64_t ne0, std::int64_t ne1 = 1,
+                 std::int64_t ne2 = 1) {
     t[name] = TensorSpec{type, {ne0, ne1, ne2, 1}};
   };
   auto attention = [&](const std::string& p, const std::string& att, const std::string& ln) {
@@ -233,7 +247,8 @@ Expected<ModelFileInfo> validate_model_file(std::span<const std::uint8_t> bytes)
     if (it == tensors.end()) return unexpected("unknown tensor '" + std::string(*name) + "'");
     TensorSpec& spec = it->second;
     if (spec.seen) return unexpected("tensor '" + it->first + "' appears twice");
-    if (*ttype != static_cast<std::int32_t>(spec.type)) return unexpected("tensor '" + it->first + "' has the wrong type");
+    if (*ttype != static_cast<std::int32_t>(spec.type))
+      return unexpected("tensor '" + it->first + "' has the wrong type");
     if (ne != spec.ne) return unexpected("tensor '" + it->first + "' has the wrong shape");
     if (!in.skip(tensor_bytes(spec))) return cut("the data of tensor '" + it->first + "'");
     spec.seen = true;

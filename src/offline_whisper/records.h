@@ -1,10 +1,9 @@
 // The answers of the offline transcription commands.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace tn::offline_whisper {
 

@@ -1,6 +1,5 @@
 #include "offline_whisper/segment_text.h"
 
-
 namespace tn::offline_whisper {
 
 namespace {

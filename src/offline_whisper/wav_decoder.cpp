@@ -29,10 +29,17 @@ sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
   auto* file = static_cast<MemoryFile*>(user);
   sf_count_t base = 0;
   switch (whence) {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = file->position; break;
-    case SEEK_END: base = static_cast<sf_count_t>(file->bytes.size()); break;
-    default: return -1;
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = file->position;
+      break;
+    case SEEK_END:
+      base = static_cast<sf_count_t>(file->bytes.size());
+      break;
+    default:
+      return -1;
   }
   const sf_count_t target = base + offset;
   if (target < 0) return -1;

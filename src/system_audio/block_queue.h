@@ -24,7 +24,7 @@ class BlockQueue {
     MonoBlock block;
   };
 
-  static std::shared_ptr<BlockQueue> create() { return std::shared_ptr<BlockQueue>(new BlockQueue()); }
+  static std::shared_ptr<BlockQueue> create() { return std::make_shared<BlockQueue>(); }
 
   // Waits up to `timeout` for the next block. kDisconnected once the queue is empty and every
   // Sender is gone.
@@ -40,8 +40,6 @@ class BlockQueue {
   }
 
  private:
-  BlockQueue() = default;
-
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<MonoBlock> blocks_;

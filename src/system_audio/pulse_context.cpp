@@ -21,7 +21,7 @@ bool context_gone(pa_context* context) {
 
 Expected<std::shared_ptr<PulseContext>> PulseContext::connect(const std::optional<std::string>& server,
                                                               std::chrono::milliseconds timeout) {
-  std::shared_ptr<PulseContext> self(new PulseContext(timeout));
+  auto self = std::make_shared<PulseContext>(Token{}, timeout);
   self->loop_ = pa_threaded_mainloop_new();
   if (self->loop_ == nullptr) return unexpected(std::string("Cannot create the PulseAudio main loop"));
   pa_threaded_mainloop_set_name(self->loop_, "pulse-loopback");

@@ -22,6 +22,10 @@ struct PulseSinkInfo {
 
 class PulseContext {
  public:
+  // Made only by connect().
+  struct Token {};
+  PulseContext(Token, std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
   static Expected<std::shared_ptr<PulseContext>> connect(const std::optional<std::string>& server,
                                                          std::chrono::milliseconds timeout);
   ~PulseContext();
@@ -59,8 +63,6 @@ class PulseContext {
   Expected<PulseSinkInfo> sink_info(const std::string& name);
 
  private:
-  PulseContext(std::chrono::milliseconds timeout) : timeout_(timeout) {}
-
   std::chrono::milliseconds timeout_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;

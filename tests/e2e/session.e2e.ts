@@ -1,82 +1,22 @@
-// The page frame and the session in the real program, against the stand-in service the pages were
-// built for (TN_API_BASE_URL, by default http://127.0.0.1:47831 as scripts/build.sh sets it).
+// The page frame and the session in the real program, against the stand-in service.
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { App } from "./harness";
-import { StandInClient, StandInProcess } from "../service/client";
-import { SEED_EMAILS } from "../service/state/seeds";
-
-const SERVICE_ORIGIN = new URL(
-  process.env.TN_API_BASE_URL ?? "http://127.0.0.1:47831",
-).origin;
-
-let service: StandInClient;
-let ownService: StandInProcess | null = null;
-
-async function useStandIn(): Promise<void> {
-  service = new StandInClient(SERVICE_ORIGIN);
-  if (await service.isUp()) return;
-  ownService = await StandInProcess.start({
-    port: Number(new URL(SERVICE_ORIGIN).port),
-  });
-  service = ownService;
-}
-
-async function hash(app: App): Promise<string> {
-  return app.run<string>("return window.location.hash");
-}
-
-/** Stores a session as a sign-in would, then loads the page afresh so that it hydrates from it. */
-async function storeSessionAndReload(app: App): Promise<void> {
-  const { token, user } = await service.mintToken(SEED_EMAILS.individual);
-  await app.run(
-    `await window.__tn.invoke("plugin:credential-store|set", { value: arguments[0] });
-     await window.__tn.invoke("plugin:store|load", { path: "zorvane-desktop.json" });
-     await window.__tn.invoke("plugin:store|set", { path: "zorvane-desktop.json", key: "user", value: arguments[1] });
-     await window.__tn.invoke("plugin:store|save", { path: "zorvane-desktop.json" });
-     window.__tnBeforeReload = true;
-     window.location.hash = "#/";
-     setTimeout(() => window.location.reload(), 0);
-     return null;`,
-    token,
-    user,
-  );
-  await app.waitFor(
-    "!window.__tnBeforeReload && window.__tnPages && window.__tnPages.session().hydrated",
-    20000,
-  );
-}
-
-async function switchToWindow(app: App, label: string): Promise<void> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    const current = await app.driver.executeScript<string | null>(
-      "return window.__TN_IPC__ ? window.__TN_IPC__.label : null;",
-    );
-    if (current === label) return;
-  }
-  throw new Error(`no window labelled ${label}`);
-}
+import type { App } from "./harness";
+import { PagesTestBed, session, switchToWindow } from "./pagesSupport";
 
 describe("page frame and session", () => {
+  const bed = new PagesTestBed();
   let app: App;
 
-  before(async () => {
-    await useStandIn();
-  });
-  after(async () => {
-    await ownService?.stop();
-  });
-  afterEach(async () => {
-    await app?.stop();
-    await service.reset();
-  });
+  before(() => bed.useStandIn());
+  after(() => bed.close());
+  afterEach(() => bed.finish(app));
 
   test("without a stored session the main window lands on /login, replacing the entry", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     await app.waitFor("window.location.hash === '#/login'", 20000);
     assert.equal(await app.run<number>("return window.history.length"), 1);
-    assert.deepEqual(await app.run("return window.__tnPages.session()"), {
+    assert.deepEqual(await session(app), {
       signedIn: false,
       userId: null,
       hydrated: true,
@@ -84,12 +24,12 @@ describe("page frame and session", () => {
   });
 
   test("a stored token and cached user open the home route after hydration", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     await app.waitFor("window.location.hash === '#/login'", 20000);
-    await storeSessionAndReload(app);
+    await bed.storeSessionAndReload(app);
     await new Promise((r) => setTimeout(r, 500));
-    assert.equal(await hash(app), "#/");
-    assert.deepEqual(await app.run("return window.__tnPages.session()"), {
+    assert.equal(await app.run<string>("return window.location.hash"), "#/");
+    assert.deepEqual(await session(app), {
       signedIn: true,
       userId: 1,
       hydrated: true,
@@ -97,11 +37,11 @@ describe("page frame and session", () => {
   });
 
   test("a 401 from any call signs out and lands on /login", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     await app.waitFor("window.location.hash === '#/login'", 20000);
-    await storeSessionAndReload(app);
+    await bed.storeSessionAndReload(app);
     await app.waitFor("window.location.hash === '#/'");
-    await service.setFaults({ unauthorized: true });
+    await bed.service.setFaults({ unauthorized: true });
     assert.equal(
       await app.run<number>(
         "return window.__tnPages.apiGet('/table/user_data')",
@@ -109,24 +49,19 @@ describe("page frame and session", () => {
       401,
     );
     await app.waitFor("window.location.hash === '#/login'");
+    assert.equal((await session(app)).signedIn, false);
     assert.equal(
-      (
-        await app.run<{ signedIn: boolean }>(
-          "return window.__tnPages.session()",
-        )
-      ).signedIn,
-      false,
+      await app.run<string | null>(
+        `return window.__tn.invoke("plugin:credential-store|get", {})`,
+      ),
+      null,
     );
-    const stored = await app.run<string | null>(
-      `return window.__tn.invoke("plugin:credential-store|get", {})`,
-    );
-    assert.equal(stored, null);
   });
 
   test("the storage-full alert shows once in the main window and never in the floater", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     await app.waitFor("window.location.hash === '#/login'", 20000);
-    await service.setFaults({ storageFull: true });
+    await bed.service.setFaults({ storageFull: true });
     for (let i = 0; i < 2; i++) {
       assert.equal(
         await app.run<number>(
@@ -170,7 +105,7 @@ describe("page frame and session", () => {
   });
 
   test("a failure while drawing shows the error page, and Try again draws the page again", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     await app.waitFor(
       "window.location.hash === '#/login' && !!document.querySelector('form')",
       20000,

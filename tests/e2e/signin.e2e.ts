@@ -1,50 +1,20 @@
-// Signing in and registering through the real program against the stand-in service.
+// Signing in, registering and connecting a drive through the real program against the stand-in.
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import {
+  chmodSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+  existsSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { By } from "selenium-webdriver";
-import { App } from "./harness";
-import { StandInClient, StandInProcess } from "../service/client";
+import type { App } from "./harness";
+import { PagesTestBed, clickText, session, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
-
-const SERVICE_ORIGIN = new URL(
-  process.env.TN_API_BASE_URL ?? "http://127.0.0.1:47831",
-).origin;
-
-let service: StandInClient;
-let ownService: StandInProcess | null = null;
-
-async function useStandIn(): Promise<void> {
-  service = new StandInClient(SERVICE_ORIGIN);
-  if (await service.isUp()) return;
-  ownService = await StandInProcess.start({
-    port: Number(new URL(SERVICE_ORIGIN).port),
-  });
-  service = ownService;
-}
-
-async function clickText(app: App, text: string): Promise<void> {
-  const clicked = await app.run<boolean>(
-    `const el = [...document.querySelectorAll("button, a, [role=radio], [role=checkbox]")]
-       .find((e) => e.textContent.trim() === arguments[0] || e.getAttribute("aria-label") === arguments[0]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    text,
-  );
-  assert.ok(clicked, `nothing to click labelled ${text}`);
-}
-
-async function type(app: App, selector: string, text: string): Promise<void> {
-  const field = await app.driver.findElement(By.css(selector));
-  await field.clear();
-  await field.sendKeys(text);
-}
-
-async function session(
-  app: App,
-): Promise<{ signedIn: boolean; userId: unknown }> {
-  return app.run("return window.__tnPages.session()");
-}
 
 async function requestLoginCode(app: App, email: string): Promise<number> {
   await app.waitFor(
@@ -63,24 +33,42 @@ async function typeCode(app: App, code: string): Promise<void> {
   await first.sendKeys(...code.split(""));
 }
 
+async function registerWithMode(
+  app: App,
+  bed: PagesTestBed,
+  email: string,
+  modeIndex: number,
+): Promise<void> {
+  await app.waitFor("window.location.hash === '#/login'", 20000);
+  await app.run("window.location.hash = '#/register'; return null;");
+  await app.waitFor("!!document.querySelector('#register-name')");
+  await type(app, "#register-name", "New Person");
+  await type(app, "#register-email", email);
+  await clickText(app, "Choose user mode");
+  await app.waitFor("!!document.querySelector('[role=radio]')");
+  await (
+    await app.driver.findElements(By.css("[role=radio]"))
+  )[modeIndex].click();
+  const since = Date.now();
+  await clickText(app, "Sign Up");
+  await typeCode(
+    app,
+    await bed.service.waitForCode(email, { purpose: "signup", since }),
+  );
+}
+
 describe("sign-in screens", () => {
+  const bed = new PagesTestBed();
   let app: App;
 
-  before(async () => {
-    await useStandIn();
-  });
-  after(async () => {
-    await ownService?.stop();
-  });
-  afterEach(async () => {
-    await app?.stop();
-    await service.reset();
-  });
+  before(() => bed.useStandIn());
+  after(() => bed.close());
+  afterEach(() => bed.finish(app));
 
-  test("an existing user signs in with the e-mailed code", async () => {
-    app = await App.start();
+  test("an existing user signs in with the e-mailed code; resend waits 60 s", async () => {
+    app = await bed.startApp();
     const since = await requestLoginCode(app, ` ${SEED_EMAILS.individual} `);
-    const code = await service.waitForCode(SEED_EMAILS.individual, {
+    const code = await bed.service.waitForCode(SEED_EMAILS.individual, {
       purpose: "login",
       since,
     });
@@ -100,14 +88,13 @@ describe("sign-in screens", () => {
   });
 
   test("a wrong code shows the mapped error and empties the boxes", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     const since = await requestLoginCode(app, SEED_EMAILS.individual);
-    const code = await service.waitForCode(SEED_EMAILS.individual, {
+    const code = await bed.service.waitForCode(SEED_EMAILS.individual, {
       purpose: "login",
       since,
     });
-    const wrong = code === "0000" ? "1111" : "0000";
-    await typeCode(app, wrong);
+    await typeCode(app, code === "0000" ? "1111" : "0000");
     await app.waitFor("!!document.querySelector('[role=alert]')");
     assert.equal(
       await app.run<string>(
@@ -125,9 +112,9 @@ describe("sign-in screens", () => {
   });
 
   test("pasting the code fills the boxes and verifies at once", async () => {
-    app = await App.start();
+    app = await bed.startApp();
     const since = await requestLoginCode(app, SEED_EMAILS.individual);
-    const code = await service.waitForCode(SEED_EMAILS.individual, {
+    const code = await bed.service.waitForCode(SEED_EMAILS.individual, {
       purpose: "login",
       since,
     });
@@ -144,24 +131,13 @@ describe("sign-in screens", () => {
   });
 
   test("a new user registers, accepts the terms and gets the chosen user mode", async () => {
-    app = await App.start();
-    await app.waitFor("window.location.hash === '#/login'", 20000);
-    await app.run("window.location.hash = '#/register'; return null;");
-    await app.waitFor("!!document.querySelector('#register-name')");
+    app = await bed.startApp();
     const email = `new.${Date.now()}@tavronotes.test`;
-    await type(app, "#register-name", "New Person");
-    await type(app, "#register-email", email);
-    await clickText(app, "Choose user mode");
-    await app.waitFor("!!document.querySelector('[role=radio]')");
-    const radios = await app.driver.findElements(By.css("[role=radio]"));
-    await radios[0].click();
-    const since = Date.now();
-    await clickText(app, "Sign Up");
-    const code = await service.waitForCode(email, { purpose: "signup", since });
-    await typeCode(app, code);
+    // Enterprise, so that the account's mode shows the choice made while registering was applied.
+    await registerWithMode(app, bed, email, 1);
     await app.waitFor("window.location.hash === '#/'");
     await app.waitFor(
-      "!!document.querySelector('[role=dialog][aria-label=\"Terms & Conditions\"]')",
+      `!!document.querySelector('[role=dialog][aria-label="Terms & Conditions"]')`,
     );
     await clickText(
       app,
@@ -169,37 +145,35 @@ describe("sign-in screens", () => {
     );
     await clickText(app, "Accept & Continue");
     await app.waitFor("!document.querySelector('[role=dialog]')");
-    const record = (await service.user(email)).record;
+    let record = (await bed.service.user(email)).record;
+    for (
+      const stop = Date.now() + 10000;
+      record.effective_plan !== "enterprise" && Date.now() < stop;
+    ) {
+      await new Promise((r) => setTimeout(r, 200));
+      record = (await bed.service.user(email)).record;
+    }
     assert.equal(record.tandc, true);
-    assert.equal(record.effective_plan, "free");
+    assert.equal(record.effective_plan, "enterprise");
+    assert.equal(
+      await app.run<number>(
+        "return document.querySelectorAll('[role=alertdialog]').length",
+      ),
+      0,
+    );
   });
 
   test("a 'CONTACT_US_REQUIRED' refusal of the user mode shows its dialog", async () => {
-    app = await App.start();
-    await app.waitFor("window.location.hash === '#/login'", 20000);
-    await service.addFaultRule({
+    app = await bed.startApp();
+    await bed.service.addFaultRule({
       path: "/plans/select",
       status: 403,
       errorCode: "CONTACT_US_REQUIRED",
       details: "Please contact us for this team size.",
     });
-    await app.run("window.location.hash = '#/register'; return null;");
-    await app.waitFor("!!document.querySelector('#register-name')");
-    const email = `team.${Date.now()}@tavronotes.test`;
-    await type(app, "#register-name", "Team Lead");
-    await type(app, "#register-email", email);
-    await clickText(app, "Choose user mode");
-    await app.waitFor("!!document.querySelector('[role=radio]')");
-    const radios = await app.driver.findElements(By.css("[role=radio]"));
-    await radios[1].click();
-    const since = Date.now();
-    await clickText(app, "Sign Up");
-    await typeCode(
-      app,
-      await service.waitForCode(email, { purpose: "signup", since }),
-    );
+    await registerWithMode(app, bed, `team.${Date.now()}@tavronotes.test`, 1);
     await app.waitFor(
-      "!!document.querySelector('[role=alertdialog][aria-label=\"Contact Us\"]')",
+      `!!document.querySelector('[role=alertdialog][aria-label="Contact Us"]')`,
       15000,
     );
     assert.match(
@@ -207,6 +181,65 @@ describe("sign-in screens", () => {
         "return document.querySelector('[role=alertdialog]').textContent",
       ),
       /Please contact us for this team size\./,
+    );
+  });
+});
+
+describe("drive connection", () => {
+  const bed = new PagesTestBed();
+  let app: App;
+  let folder: string;
+  let opened: string;
+
+  before(async () => {
+    await bed.useStandIn();
+    // Stands in for the system browser: records each address and loads it.
+    folder = mkdtempSync(join(tmpdir(), "tn-e2e-opener-"));
+    opened = join(folder, "opened.txt");
+    const browser = join(folder, "browser.sh");
+    writeFileSync(
+      browser,
+      `#!/bin/sh\nprintf '%s\\n' "$1" >> "${opened}"\ncurl -s -o /dev/null "$1"\n`,
+    );
+    chmodSync(browser, 0o755);
+    process.env.TN_E2E_BROWSER = browser;
+  });
+  after(async () => {
+    await bed.close();
+    rmSync(folder, { recursive: true, force: true });
+  });
+  afterEach(() => bed.finish(app));
+
+  test("connecting Google Drive opens the consent page in the browser and the status turns connected", async () => {
+    app = await bed.startApp({
+      TN_OPENER_COMMAND: process.env.TN_E2E_BROWSER ?? "",
+    });
+    await app.waitFor("window.location.hash === '#/login'", 20000);
+    await bed.storeSessionAndReload(app);
+    assert.equal(
+      await app.run<boolean>(
+        "return window.__tnPages.driveConnected('google')",
+      ),
+      false,
+    );
+    await app.run(
+      "await window.__tnPages.connectDrive('google'); return null;",
+    );
+    const deadline = Date.now() + 10000;
+    while (!existsSync(opened) && Date.now() < deadline)
+      await new Promise((r) => setTimeout(r, 100));
+    assert.match(readFileSync(opened, "utf8"), /\/[^\s]*google[^\s]*\?state=/);
+    let connected = false;
+    for (const stop = Date.now() + 10000; !connected && Date.now() < stop;) {
+      connected = await app.run<boolean>(
+        "return window.__tnPages.driveConnected('google')",
+      );
+      if (!connected) await new Promise((r) => setTimeout(r, 200));
+    }
+    assert.equal(connected, true);
+    assert.equal(
+      (await bed.service.user(SEED_EMAILS.individual)).drives.google,
+      true,
     );
   });
 });

@@ -8,7 +8,8 @@
 
 tn_start_pulse() {
   local dir sock pid i
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/tn-pulse.XXXXXX")" || return 1
+  # Inside the environment's runtime folder when there is one, so its clean-up removes it too.
+  dir="$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/tn-pulse.XXXXXX")" || return 1
   mkdir -p "$dir/runtime" "$dir/home" "$dir/state" || return 1
   chmod 700 "$dir/runtime"
   sock="$dir/runtime/native"

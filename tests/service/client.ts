@@ -7,7 +7,10 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import type { GlobalFaults } from "./core/faults";
 import { READY_PREFIX } from "./ready-line";
 
-export type FaultSwitches = Partial<GlobalFaults>;
+/** What a test may send: `serverError` also takes true (500) or false (off). */
+export type FaultSwitches = Partial<Omit<GlobalFaults, "serverError">> & {
+  serverError?: number | boolean | null;
+};
 
 /** A switch for one endpoint; see README.md ("Fault switches"). */
 export interface FaultRuleInput {

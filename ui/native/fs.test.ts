@@ -15,9 +15,9 @@ describe("fs", () => {
   it("sends file content as raw bytes with the path and options in x-tn-args", async () => {
     await writeTextFile("/home/u/Downloads/a.txt", "hé", { append: true });
     const call = shell.callsTo("plugin:fs|write_text_file")[0];
-    expect((call.args as { bytes: Uint8Array }).bytes).toEqual(
-      new TextEncoder().encode("hé"),
-    );
+    expect([...(call.args as { bytes: Uint8Array }).bytes]).toEqual([
+      ...new TextEncoder().encode("hé"),
+    ]);
     expect(argsHeader("plugin:fs|write_text_file")).toEqual({
       path: "/home/u/Downloads/a.txt",
       options: { append: true },

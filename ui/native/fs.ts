@@ -36,7 +36,9 @@ async function writeBytes(
   data: Uint8Array,
   options: WriteOptions,
 ): Promise<void> {
-  await invoke(`plugin:fs|${operation}`, data, {
+  // Bytes made in another realm (a TextEncoder's, a worker's) would not be recognised as bytes.
+  const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
+  await invoke(`plugin:fs|${operation}`, bytes, {
     headers: {
       "x-tn-args": encodeURIComponent(JSON.stringify({ path, options })),
     },

@@ -14,7 +14,7 @@ export const fetchTransport: IpcTransport = async (name, body, headers) => {
   const h = init.headers as Record<string, string>;
   if (body.kind === "bytes") {
     h["content-type"] = "application/octet-stream";
-    init.body = body.value;
+    init.body = body.value as Uint8Array<ArrayBuffer>;
   } else {
     h["content-type"] = "application/json";
     init.body = JSON.stringify(body.value ?? {});

@@ -5,6 +5,7 @@ import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
+import { SessionPrompts } from "../session/signin/SessionPrompts";
 import { AlertHost } from "./alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
@@ -15,6 +16,7 @@ import {
 import { RecordingRedirect } from "./frame/RecordingRedirect";
 import { AppRoutes, blankScreens, type ScreenTable } from "./frame/routes";
 import { runWindowStartup, type StartupHooks } from "./frame/startup";
+import { RenderFaultProbe, pageTestMode } from "./pageTestHooks";
 
 export interface AppRootProps {
   screens?: Partial<ScreenTable>;
@@ -27,7 +29,14 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
   const label = currentWindowLabel();
   const isMain = label === "main";
   const table = useMemo(
-    () => ({ ...blankScreens, LoginScreen, RegisterScreen, ...screens }),
+    // Until the Home screen is wired in, "/" shows only the session prompts Home carries.
+    () => ({
+      ...blankScreens,
+      LoginScreen,
+      RegisterScreen,
+      HomeScreen: SessionPrompts,
+      ...screens,
+    }),
     [screens],
   );
   const frame = useMemo(
@@ -54,6 +63,7 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
               </>
             )}
             <AppRoutes screens={table} />
+            {pageTestMode() && <RenderFaultProbe />}
           </HashRouter>
         </FrameServicesContext.Provider>
       </QueryClientProvider>

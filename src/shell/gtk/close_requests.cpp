@@ -11,12 +11,12 @@
 // request to the main window, so that a running recording gets its chance to be saved. The process
 // then ends at the latest after terminate_wait(): the page's own quit flow waits up to 30 s for the
 // recorder, and this bound is a little longer so the page finishes first.
+#include <glib-unix.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <glib-unix.h>
 #include <thread>
 
 #include "shell/gtk/shell_impl.h"
@@ -80,8 +80,8 @@ void ShellImpl::request_terminate(const std::string& why) {
   if (!terminate_armed_) {
     terminate_armed_ = true;
     const auto wait = terminate_wait();
-    std::fprintf(stderr, "[shell] %s: asking the main window to close (the program ends within %lld ms)\n",
-                 why.c_str(), static_cast<long long>(wait.count()));
+    std::fprintf(stderr, "[shell] %s: asking the main window to close (the program ends within %lld ms)\n", why.c_str(),
+                 static_cast<long long>(wait.count()));
     // Measured from the first request: later requests re-ask the page but never extend the bound.
     std::thread([this, wait] {
       std::this_thread::sleep_for(wait);

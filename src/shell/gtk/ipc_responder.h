@@ -1,10 +1,10 @@
 // Finishes one app:// IPC request with the answer of a command or service operation.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <atomic>
 #include <string>
-
-#include <webkit2/webkit2.h>
 
 #include "shell/ipc/command_request.h"
 

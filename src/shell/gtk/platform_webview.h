@@ -1,11 +1,11 @@
 // Access to a window's WebKitGTK web view for native start-up code.
 #pragma once
 
-#include <functional>
-#include <vector>
-#include <string>
-
 #include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "shell/shell_context.h"
 
@@ -13,7 +13,8 @@ namespace tn::shell {
 
 // Runs `fn` at once (main thread) with the web view of the window `label`. False, without calling
 // `fn`, when there is no such window or its web view is gone.
-bool with_platform_webview(ShellContext& shell, const std::string& label, const std::function<void(WebKitWebView*)>& fn);
+bool with_platform_webview(ShellContext& shell, const std::string& label,
+                           const std::function<void(WebKitWebView*)>& fn);
 
 // Keeps a web view's page running at full pace while its window is hidden, minimised or covered:
 // turns off WebKit's hidden-page timer throttling and the related visibility-based suspensions.

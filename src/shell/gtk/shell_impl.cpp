@@ -1,11 +1,11 @@
 #include "shell/gtk/shell_impl.h"
 
+#include <glib-unix.h>
+#include <libsoup/soup.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <glib-unix.h>
-#include <libsoup/soup.h>
 
 #include "shell/assets/page_assets.h"
 #include "shell/gtk/ipc_responder.h"
@@ -26,7 +26,8 @@ gboolean run_posted(gpointer data) {
 std::string origin_of(const std::string& uri) {
   GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return {};
-  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
+  std::string origin =
+      std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
   if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
   g_uri_unref(parsed);
   return origin;
@@ -153,14 +154,16 @@ std::string ShellImpl::page_url(const std::string& path) const {
 void ShellImpl::deliver(ShellWindow& w, const nlohmann::json& delivery) {
   if (w.destroyed || w.view == nullptr) return;
   const std::string script =
-      "(function(d){var i=window.__TN_IPC__;if(!i)return;if(i.handler)i.handler(d);else(i.queue=i.queue||[]).push(d);})(" +
+      "(function(d){var "
+      "i=window.__TN_IPC__;if(!i)return;if(i.handler)i.handler(d);else(i.queue=i.queue||[]).push(d);})(" +
       delivery.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
   webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
 void ShellImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
-  const std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
+  const std::string path =
+      webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
   if (path.rfind("/ipc/", 0) != 0) {
     auto asset = PageAssets::embedded().serve(path);
     if (!asset) {
@@ -172,7 +175,8 @@ void ShellImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
     GBytes* bytes = g_bytes_new(asset->bytes.data(), asset->bytes.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(asset->bytes.size()), asset->mime_type.c_str());
+    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(asset->bytes.size()),
+                                     asset->mime_type.c_str());
     g_object_unref(stream);
     return;
   }
@@ -213,9 +217,9 @@ void ShellImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
                  std::make_shared<IpcResponder>(*this, request));
     return;
   }
-  auto read = std::make_unique<BodyRead>(
-      BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), w->label, std::move(name), page_origin,
-               std::move(headers), G_MEMORY_OUTPUT_STREAM(g_memory_output_stream_new_resizable())});
+  auto read = std::make_unique<BodyRead>(BodyRead{this, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), w->label,
+                                                  std::move(name), page_origin, std::move(headers),
+                                                  G_MEMORY_OUTPUT_STREAM(g_memory_output_stream_new_resizable())});
   GOutputStream* sink = G_OUTPUT_STREAM(read->sink);
   g_output_stream_splice_async(
       sink, body,
@@ -334,7 +338,9 @@ void ShellImpl::setup_web_context() {
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(
       web_context_, kScheme,
-      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<ShellImpl*>(self)->handle_scheme_request(request); },
+      [](WebKitURISchemeRequest* request, gpointer self) {
+        static_cast<ShellImpl*>(self)->handle_scheme_request(request);
+      },
       this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);

@@ -1,6 +1,9 @@
 // Private state of the GTK window shell.
 #pragma once
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,9 +13,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "config/app_config.h"
 #include "shell/shell.h"

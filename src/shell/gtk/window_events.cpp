@@ -29,7 +29,9 @@ gboolean report_geometry(gpointer data) {
     const bool first = w.last_width < 0;
     w.last_width = width;
     w.last_height = height;
-    if (!first) w.shell->emit_event("window://resized", {{"width", width * scale}, {"height", height * scale}}, w.label, "native");
+    if (!first)
+      w.shell->emit_event("window://resized", {{"width", width * scale}, {"height", height * scale}}, w.label,
+                          "native");
   }
   if (x != w.last_x || y != w.last_y) {
     const bool first = w.last_x == INT32_MIN;
@@ -51,10 +53,14 @@ void schedule_geometry_report(ShellWindow* w) {
 
 const char* close_reason_name(CloseReason reason) {
   switch (reason) {
-    case CloseReason::kCloseButton: return "close-button";
-    case CloseReason::kShortcut: return "shortcut";
-    case CloseReason::kPage: return "page";
-    case CloseReason::kTerminate: return "terminate";
+    case CloseReason::kCloseButton:
+      return "close-button";
+    case CloseReason::kShortcut:
+      return "shortcut";
+    case CloseReason::kPage:
+      return "page";
+    case CloseReason::kTerminate:
+      return "terminate";
   }
   return "page";
 }

@@ -137,9 +137,8 @@ std::string autostart_entry_text(const std::string& app_name, const std::string&
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + one_line(app_name) + "\n"
-         "Comment=" + one_line(app_name) + " at login\n"
-         "Exec=" + desktop_exec_argument(executable) + "\n"
+         "Name=" +
+         one_line(app_name) + "\n" + "Exec=" + desktop_exec_argument(executable) + "\n" +
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -98,8 +98,8 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
 }
 
 void show_chooser(GtkWindow* parent, const ServiceCall& call, bool saving) {
-  const json options = call.args.contains("options") && call.args["options"].is_object() ? call.args["options"]
-                                                                                          : json::object();
+  const json options =
+      call.args.contains("options") && call.args["options"].is_object() ? call.args["options"] : json::object();
   const bool directory = !saving && flag(options, "directory");
   const bool multiple = !saving && flag(options, "multiple");
   const GtkFileChooserAction action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE

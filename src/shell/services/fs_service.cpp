@@ -202,9 +202,13 @@ class FsService final : public Service {
   std::string name() const override { return "fs"; }
 
   void call(ShellContext& shell, ServiceCall call) override {
-    auto work = std::make_shared<Call>(Call{call.operation, std::move(call.args), std::move(call.body), call.has_body,
-                                            config::ScopeValues{std::move(call.scopes.allow), std::move(call.scopes.deny)},
-                                            {}});
+    auto work =
+        std::make_shared<Call>(Call{call.operation,
+                                    std::move(call.args),
+                                    std::move(call.body),
+                                    call.has_body,
+                                    config::ScopeValues{std::move(call.scopes.allow), std::move(call.scopes.deny)},
+                                    {}});
     shell.runtime().spawn_blocking([work, responder = call.responder] {
       work->dirs = config::UserDirs::from_environment();
       auto answer = run(*work);

@@ -191,7 +191,8 @@ class Transfer {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<Bytes*>(user);
-  body->insert(body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + size * count);
+  body->insert(body->end(), reinterpret_cast<std::uint8_t*>(data),
+               reinterpret_cast<std::uint8_t*>(data) + size * count);
   return size * count;
 }
 
@@ -255,8 +256,8 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &hop.response);
   if (request.connect_timeout_ms) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, *request.connect_timeout_ms);
 
-  const bool sends_body = request.has_body || request.method == "POST" || request.method == "PUT" ||
-                          request.method == "PATCH";
+  const bool sends_body =
+      request.has_body || request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
   if (request.method == "HEAD") {
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (request.method == "GET" && !request.has_body) {
@@ -264,7 +265,8 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
   } else {
     if (sends_body) {
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS,
+                       request.body.empty() ? "" : reinterpret_cast<const char*>(request.body.data()));
     }
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
@@ -326,8 +328,8 @@ Expected<Response> perform(Transfer& transfer, Request request, const config::Sc
       request.method = "GET";
       request.body.clear();
       request.has_body = false;
-      drop_headers(request.headers, {"content-type", "content-length", "content-encoding", "content-language",
-                                     "content-location"});
+      drop_headers(request.headers,
+                   {"content-type", "content-length", "content-encoding", "content-language", "content-location"});
     }
     if (origin_of(hop->redirect_url) != origin_of(request.url)) {
       drop_headers(request.headers, {"authorization", "cookie", "proxy-authorization"});
@@ -418,10 +420,9 @@ class HttpService final : public Service {
     }
     auto transfer = std::make_shared<Transfer>();
     const auto rid = transfers_->add(transfer);
-    shell.runtime().spawn_blocking(
-        [transfer, request = std::move(*request), scopes = std::move(scopes)]() mutable {
-          transfer->finish(perform(*transfer, std::move(request), scopes));
-        });
+    shell.runtime().spawn_blocking([transfer, request = std::move(*request), scopes = std::move(scopes)]() mutable {
+      transfer->finish(perform(*transfer, std::move(request), scopes));
+    });
     call.responder->ok_json(rid);
   }
 

@@ -61,8 +61,8 @@ void reveal(std::unique_ptr<RevealRequest> request) {
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&uris, "s", uri.c_str());
   g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr,
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<RevealRequest> r(static_cast<RevealRequest*>(data));
         GError* call_error = nullptr;
@@ -112,7 +112,8 @@ class OpenerService final : public Service {
       return call.responder->error("opener.open_url: " + allowed.error());
     }
     if (starts_with_ignoring_case(*url, "ms-settings:")) {
-      return call.responder->error("opener.open_url: ms-settings: links open the Windows settings, which this system does not have");
+      return call.responder->error(
+          "opener.open_url: ms-settings: links open the Windows settings, which this system does not have");
     }
     auto opened = launch_external(*url);
     if (!opened) return call.responder->error("opener.open_url: " + opened.error());

@@ -199,7 +199,15 @@ Expected<json> run(ShellContext& shell, const std::string& op, const json& args)
   auto path = text_arg(args, "path");
   if (!path) return unexpected(path.error());
   if (op == "dirname") return json(posix_path::dirname(*path));
-  if (op == "basename") return json(posix_path::basename(*path, args.value("ext", std::string())));
+  if (op == "basename") {
+    std::string ext;
+    if (args.contains("ext") && !args["ext"].is_null()) {
+      auto given = text_arg(args, "ext");
+      if (!given) return unexpected(given.error());
+      ext = *given;
+    }
+    return json(posix_path::basename(*path, ext));
+  }
   if (op == "extname") return json(posix_path::extname(*path));
   if (op == "normalize") return json(posix_path::normalize(*path));
   if (op == "is_absolute") return json(!path->empty() && path->front() == '/');

@@ -37,10 +37,10 @@ void release_single_instance(const std::string& identifier) {
   if (app == nullptr) return;
   GDBusConnection* bus = g_application_get_dbus_connection(app);
   if (bus == nullptr) return;
-  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "ReleaseName",
-                                                g_variant_new("(s)", identifier.c_str()), nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, kReleaseNameTimeoutMs, nullptr, nullptr);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "ReleaseName", g_variant_new("(s)", identifier.c_str()), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, kReleaseNameTimeoutMs, nullptr, nullptr);
   if (reply != nullptr) g_variant_unref(reply);
 }
 

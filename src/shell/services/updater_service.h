@@ -7,7 +7,6 @@
 #pragma once
 
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "shell/services/service.h"

@@ -80,8 +80,7 @@ std::vector<Corruption> corruptions() {
        kEnds + "a tensor header"},
       {"cut in first tensor data", [](Bytes& b, const Layout& l) { cut_at(b, l.first_data + 100); },
        kEnds + "the data of tensor 'encoder.positional_embedding'"},
-      {"one byte short", [](Bytes& b, const Layout&) { b.pop_back(); },
-       kEnds + "the data of tensor 'decoder.ln.bias'"},
+      {"one byte short", [](Bytes& b, const Layout&) { b.pop_back(); }, kEnds + "the data of tensor 'decoder.ln.bias'"},
       {"trailing zeros", [](Bytes& b, const Layout&) { b.resize(b.size() + 12, 0); }, "malformed tensor header"},
       {"trailing partial header", [](Bytes& b, const Layout&) { b.resize(b.size() + 3, 1); },
        kEnds + "a tensor header"},
@@ -127,7 +126,8 @@ std::vector<Corruption> corruptions() {
       {"tensor shape", [](Bytes& b, const Layout& l) { set_i32(b, l.vocab_end + 12, 65); },
        "tensor 'encoder.positional_embedding' has the wrong shape"},
       {"tensor dimensions", [](Bytes& b, const Layout& l) { set_i32(b, l.vocab_end, 7); }, "malformed tensor header"},
-      {"tensor twice", [](Bytes& b, const Layout& l) {
+      {"tensor twice",
+       [](Bytes& b, const Layout& l) {
          const std::size_t data_bytes = 64 * 1500 * 4;
          Bytes first(b.begin() + static_cast<std::ptrdiff_t>(l.vocab_end),
                      b.begin() + static_cast<std::ptrdiff_t>(l.first_data + data_bytes));

@@ -18,7 +18,8 @@ TEST(WavBytesFromBody, ArrayKeepsLowBytesOfNonNegativeIntegers) {
   auto bytes = wav_bytes_from_body(json::parse("[82, 73, 70, 70, 300, -1, 2.5]"));
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(*bytes, (shell::Bytes{82, 73, 70, 70, 44}));
-  EXPECT_EQ(*wav_bytes_from_body(json::parse("[256, 511, 0, \"7\", null, 1099511627781]")), (shell::Bytes{0, 255, 0, 5}));
+  EXPECT_EQ(*wav_bytes_from_body(json::parse("[256, 511, 0, \"7\", null, 1099511627781]")),
+            (shell::Bytes{0, 255, 0, 5}));
   // A non-negative value held as a signed integer counts the same.
   EXPECT_EQ(*wav_bytes_from_body(json::array({json(std::int64_t{65}), json(std::int64_t{-65})})), (shell::Bytes{65}));
 }

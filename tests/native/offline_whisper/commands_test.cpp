@@ -1,4 +1,6 @@
 // The three command bodies as the router calls them, on a fake application with a real runtime.
+#include "lib/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "fixtures.h"
-#include "lib/commands.h"
 #include "offline_whisper/offline_whisper.h"
 #include "shell/app_handle.h"
 
@@ -37,7 +38,9 @@ class CommandsTest : public ::testing::Test {
  protected:
   CommandsTest() : app_(dir_.path()), model_(dir_.path() / "models" / "ggml-base.en-q5_1.bin") {}
 
-  void install_model(const std::string& file = "tiny-en.bin") { testing::write_bytes(model_, read_bytes(fixture(file))); }
+  void install_model(const std::string& file = "tiny-en.bin") {
+    testing::write_bytes(model_, read_bytes(fixture(file)));
+  }
 
   Expected<json> status() { return commands::offline_whisper_status(app_, *whisper_); }
   Expected<json> warmup() { return commands::offline_whisper_warmup(app_, whisper_); }

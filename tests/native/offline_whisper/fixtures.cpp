@@ -1,10 +1,10 @@
 #include "fixtures.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace tn::offline_whisper::testing {
 

@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderValue,
                                            HeaderCase{"   ", std::nullopt}, HeaderCase{"\t \t", std::nullopt},
                                            HeaderCase{"fr", "fr"}, HeaderCase{"  de\t", "de"},
                                            HeaderCase{"e\xC3\xA9", std::nullopt}, HeaderCase{"en\n", std::nullopt},
-                                           HeaderCase{"\x7F" "en", std::nullopt},
+                                           HeaderCase{"\x7F"
+                                                      "en",
+                                                      std::nullopt},
                                            HeaderCase{"a prompt, with words", "a prompt, with words"}));
 
 TEST(HeaderValue, LanguageFallsBackToEnglish) {

@@ -14,8 +14,8 @@ namespace {
 using testing::float_bytes;
 using testing::make_wav;
 using testing::pcm_bytes;
-using testing::WavFormat;
 using testing::wav_pcm16;
+using testing::WavFormat;
 
 constexpr std::size_t kPadded = 17600;
 
@@ -126,8 +126,8 @@ TEST(DecodeWav, NoSamplesOrRateZeroGiveSilenceOfMinimumLength) {
 
 TEST(DecodeWav, RefusesWhatIsNotReadableWav) {
   // Sun .au header: 16-bit PCM, 8 kHz, mono; libsndfile reads it, but it is not WAV.
-  const std::vector<std::uint8_t> au{'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 4, 0, 0, 0, 3,
-                                     0,   0,   0x1F, 0x40, 0, 0, 0, 1, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> au{'.', 's', 'n', 'd', 0,    0,    0, 24, 0, 0, 0, 4, 0, 0,
+                                     0,   3,   0,   0,   0x1F, 0x40, 0, 0,  0, 1, 0, 0, 0, 0};
   struct Case {
     std::string name;
     std::vector<std::uint8_t> bytes;

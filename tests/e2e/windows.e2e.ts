@@ -1,0 +1,488 @@
+// Windows, web views, the close request, terminate requests, full pace of the hidden main page,
+// notifications and the tray, driven through the real program.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { readdirSync, readFileSync, realpathSync } from "node:fs";
+import { App, PROGRAM } from "./harness";
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** The program's process id, found by its private home folder. */
+function programPid(app: App): number {
+  const exe = realpathSync(PROGRAM);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
+      const environ = readFileSync(`/proc/${entry}/environ`, "utf8").split(
+        "\0",
+      );
+      if (environ.includes(`HOME=${app.home}`)) return Number(entry);
+    } catch {
+      // gone or not ours
+    }
+  }
+  throw new Error("the program's process was not found");
+}
+
+function alive(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return !/^\d+ \(.*\) Z/.test(stat);
+  } catch {
+    return false;
+  }
+}
+
+async function waitUntil(
+  check: () => boolean | Promise<boolean>,
+  timeoutMs: number,
+  what: string,
+) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await check())) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+/** Switches WebDriver to the window whose page runs under `label`. */
+async function switchToLabel(app: App, label: string): Promise<void> {
+  for (const handle of await app.driver.getAllWindowHandles()) {
+    await app.driver.switchTo().window(handle);
+    try {
+      if (
+        (await app.driver.executeScript(
+          "return window.__TN_IPC__ && window.__TN_IPC__.label",
+        )) === label
+      )
+        return;
+    } catch {
+      // a page still loading
+    }
+  }
+  throw new Error(`no WebDriver window runs the page of "${label}"`);
+}
+
+const listenCloseRequests = `
+  window.__closeRequests = [];
+  await window.__tn.listen("window://close-requested", (e) => window.__closeRequests.push(e.payload));
+  return null;`;
+
+describe("windows", () => {
+  let app: App;
+  before(async () => {
+    app = await App.start();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("both windows report their configured flags", async () => {
+    const state = await app.run<Record<string, unknown>>(`
+      const q = (label, op) => window.__tn.invoke("plugin:window|" + op, { label });
+      const out = {};
+      for (const label of ["main", "floater"]) {
+        out[label] = {
+          visible: await q(label, "is_visible"),
+          decorated: await q(label, "is_decorated"),
+          resizable: await q(label, "is_resizable"),
+          onTop: await q(label, "is_always_on_top"),
+          minimized: await q(label, "is_minimized"),
+          maximized: await q(label, "is_maximized"),
+          closable: await q(label, "is_closable"),
+          scale: await q(label, "scale_factor"),
+          title: await q(label, "title"),
+        };
+      }
+      out.all = await window.__tn.invoke("plugin:window|get_all_windows", {});
+      out.webviews = await window.__tn.invoke("plugin:webview|get_all_webviews", {});
+      return out;`);
+    const common = {
+      minimized: false,
+      maximized: false,
+      closable: true,
+      scale: 1,
+      title: "TavroNotes",
+    };
+    assert.deepEqual(state, {
+      main: {
+        visible: true,
+        decorated: true,
+        resizable: true,
+        onTop: false,
+        ...common,
+      },
+      floater: {
+        visible: false,
+        decorated: false,
+        resizable: false,
+        onTop: true,
+        ...common,
+      },
+      all: ["main", "floater"],
+      webviews: [
+        { label: "main", windowLabel: "main" },
+        { label: "floater", windowLabel: "floater" },
+      ],
+    });
+  });
+
+  test("monitors, positions and sizes come in physical pixels", async () => {
+    const geometry = await app.run<Record<string, any>>(`
+      const q = (op, args = {}) => window.__tn.invoke("plugin:window|" + op, { label: "main", ...args });
+      return {
+        monitors: await q("available_monitors"),
+        primary: await q("primary_monitor"),
+        current: await q("current_monitor"),
+        inner: await q("inner_size"),
+        webview: await window.__tn.invoke("plugin:webview|webview_size", { label: "main" }),
+        outer: await q("outer_position"),
+      };`);
+    assert.equal(geometry.monitors.length, 1);
+    assert.deepEqual(geometry.monitors[0].size, { width: 1920, height: 1080 });
+    assert.deepEqual(geometry.monitors[0].position, { x: 0, y: 0 });
+    assert.equal(geometry.monitors[0].scaleFactor, 1);
+    assert.deepEqual(geometry.primary.size, geometry.monitors[0].size);
+    assert.deepEqual(geometry.current.size, geometry.monitors[0].size);
+    assert.deepEqual(geometry.inner, { width: 1000, height: 700 });
+    assert.deepEqual(geometry.webview, { width: 1000, height: 700 });
+    assert.equal(typeof geometry.outer.x, "number");
+  });
+
+  test("the page shows, resizes and hides the floater", async () => {
+    const steps = await app.run<unknown[]>(`
+      const q = (op, args = {}) => window.__tn.invoke("plugin:window|" + op, { label: "floater", ...args });
+      const out = [];
+      await q("show");
+      out.push(await q("is_visible"));
+      for (const [width, height] of [[240, 80], [190, 48]]) {
+        await q("set_size", { size: { type: "Logical", width, height } });
+        const deadline = Date.now() + 3000;
+        let size;
+        do {
+          await new Promise((r) => setTimeout(r, 50));
+          size = await q("inner_size");
+        } while ((size.width !== width || size.height !== height) && Date.now() < deadline);
+        out.push(size);
+      }
+      await q("set_position", { position: { type: "Physical", x: 100, y: 120 } });
+      await new Promise((r) => setTimeout(r, 200));
+      out.push(await q("outer_position"));
+      await q("hide");
+      out.push(await q("is_visible"));
+      return out;`);
+    assert.deepEqual(steps, [
+      true,
+      { width: 240, height: 80 },
+      { width: 190, height: 48 },
+      { x: 100, y: 120 },
+      false,
+    ]);
+  });
+
+  test("bad arguments and unknown windows answer clear errors", async () => {
+    const errors = await app.run<string[]>(`
+      const out = [];
+      const tryIt = async (name, args) => {
+        try { await window.__tn.invoke(name, args); out.push("resolved"); } catch (e) { out.push(String(e)); }
+      };
+      await tryIt("plugin:window|show", { label: "nowhere" });
+      await tryIt("plugin:window|set_size", { label: "floater", size: { type: "Inches", width: 1, height: 1 } });
+      await tryIt("plugin:window|set_size", { label: "floater", size: { width: 0, height: 10 } });
+      await tryIt("plugin:window|set_position", { label: "floater", position: { x: "left", y: 0 } });
+      await tryIt("plugin:webview|create_webview_window", {});
+      return out;`);
+    assert.equal(errors[0], "window not found: nowhere");
+    assert.match(errors[1], /"Logical" or "Physical"/);
+    assert.match(errors[2], /at least 1x1/);
+    assert.match(errors[3], /missing number "x"/);
+    assert.match(errors[4], /not supported|not allowed|not granted|denied/i);
+  });
+
+  test("the page hears its own window's resize and visibility", async () => {
+    const events = await app.run<Array<[string, unknown]>>(`
+      const got = [];
+      const names = ["window://resized", "window://hidden", "window://shown"];
+      const offs = [];
+      for (const name of names) offs.push(await window.__tn.listen(name, (e) => got.push([e.event, e.payload])));
+      const q = (op, args = {}) => window.__tn.invoke("plugin:window|" + op, { label: "main", ...args });
+      await q("set_size", { size: { type: "Logical", width: 900, height: 650 } });
+      const deadline = Date.now() + 5000;
+      while (!got.some(([n]) => n === "window://resized") && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      await q("hide");
+      await q("show");
+      while (got.filter(([n]) => n !== "window://resized").length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      await q("set_size", { size: { type: "Logical", width: 1000, height: 700 } });
+      offs.forEach((off) => off());
+      return got;`);
+    const resized = events
+      .filter(([name]) => name === "window://resized")
+      .map(([, payload]) => payload);
+    assert.deepEqual(resized.at(-1), { width: 900, height: 650 });
+    assert.deepEqual(
+      events
+        .filter(([name]) => name !== "window://resized")
+        .map(([name]) => name),
+      ["window://hidden", "window://shown"],
+    );
+  });
+
+  test("the hidden main page keeps its timer pace; the hidden floater is throttled", async () => {
+    // The floater keeps WebKit's defaults: it shows that this measurement detects throttling.
+    const measure = `
+      window.__pace = { ticks: 0, start: Date.now() };
+      setInterval(() => { window.__pace.ticks++; }, 50);
+      return null;`;
+    const read = `return { ticks: window.__pace.ticks, elapsed: Date.now() - window.__pace.start };`;
+    await switchToLabel(app, "floater");
+    await app.run(measure);
+    await switchToLabel(app, "main");
+    await app.run(
+      `await window.__tn.invoke("plugin:window|hide", { label: "main" }); return null;`,
+    );
+    await app.run(measure);
+    await sleep(3000);
+    const main = await app.run<{ ticks: number; elapsed: number }>(read);
+    await app.run(
+      `await window.__tn.invoke("plugin:window|show", { label: "main" }); return null;`,
+    );
+    await switchToLabel(app, "floater");
+    const floater = await app.run<{ ticks: number; elapsed: number }>(read);
+    await switchToLabel(app, "main");
+    const pace = (m: { ticks: number; elapsed: number }) =>
+      m.ticks / (m.elapsed / 50);
+    assert.ok(
+      pace(main) >= 0.8,
+      `hidden main page ran ${main.ticks} ticks in ${main.elapsed} ms`,
+    );
+    assert.ok(
+      pace(floater) < 0.5,
+      `hidden floater ran ${floater.ticks} ticks in ${floater.elapsed} ms`,
+    );
+  });
+});
+
+describe("the close request", () => {
+  let app: App;
+  before(async () => {
+    app = await App.start();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("a listening page refuses the close; a page without a listener closes", async () => {
+    await app.run(listenCloseRequests);
+    await app.run(
+      `await window.__tn.invoke("plugin:window|close", { label: "main" }); return null;`,
+    );
+    await app.waitFor("window.__closeRequests.length === 1", 5000);
+    assert.deepEqual(await app.run("return window.__closeRequests"), [
+      { reason: "page" },
+    ]);
+    assert.equal(
+      await app.run(
+        `return window.__tn.invoke("plugin:window|is_visible", { label: "main" })`,
+      ),
+      true,
+    );
+
+    await app.run(
+      `await window.__tn.invoke("plugin:window|close", { label: "floater" }); return null;`,
+    );
+    await app.waitFor("true", 100);
+    const labels = await app.run<string[]>(`
+      const deadline = Date.now() + 5000;
+      let labels;
+      do {
+        labels = await window.__tn.invoke("plugin:window|get_all_windows", {});
+        await new Promise((r) => setTimeout(r, 50));
+      } while (labels.includes("floater") && Date.now() < deadline);
+      return labels;`);
+    assert.deepEqual(labels, ["main"]);
+  });
+
+  test("after the page stops listening, closing main ends the program", async () => {
+    const pid = programPid(app);
+    await app.run(`
+      const off = await window.__tn.listen("window://close-requested", () => undefined);
+      off();
+      return null;`);
+    // The main page's own listener from the test above still refuses; remove every listener.
+    await app.run(
+      `await window.__tn.invoke("plugin:event|unlisten", { event: "window://close-requested" }); return null;`,
+    );
+    await app
+      .run(
+        `window.__tn.invoke("plugin:window|close", { label: "main" }); return null;`,
+      )
+      .catch(() => undefined);
+    await waitUntil(() => !alive(pid), 10000, "the program to end");
+  });
+});
+
+describe("terminate requests", () => {
+  test("SIGTERM reaches the main page as a close request; the page ends the program", async () => {
+    const app = await App.start();
+    try {
+      const pid = programPid(app);
+      await app.run(listenCloseRequests);
+      process.kill(pid, "SIGTERM");
+      await app.waitFor("window.__closeRequests.length === 1", 5000);
+      assert.deepEqual(await app.run("return window.__closeRequests"), [
+        { reason: "terminate" },
+      ]);
+      await sleep(1000);
+      assert.ok(alive(pid), "the program ended before its page decided");
+      await app
+        .run(
+          `window.__tn.invoke("plugin:window|destroy", { label: "main" }); return null;`,
+        )
+        .catch(() => undefined);
+      await waitUntil(() => !alive(pid), 10000, "the program to end");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("SIGTERM ends the program at once when the main page does not listen", async () => {
+    const app = await App.start();
+    try {
+      const pid = programPid(app);
+      process.kill(pid, "SIGTERM");
+      await waitUntil(() => !alive(pid), 5000, "the program to end");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a page that never ends the program is given a bounded wait", async () => {
+    const app = await App.start({ env: { TN_TERMINATE_WAIT_MS: "1500" } });
+    try {
+      const pid = programPid(app);
+      await app.run(listenCloseRequests);
+      const sent = Date.now();
+      process.kill(pid, "SIGTERM");
+      await app.waitFor("window.__closeRequests.length === 1", 5000);
+      await waitUntil(
+        () => !alive(pid),
+        10000,
+        "the program to end after the bound",
+      );
+      assert.ok(
+        Date.now() - sent >= 1400,
+        "the program ended before the bound",
+      );
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe("notifications and the tray", () => {
+  let app: App;
+  before(async () => {
+    app = await App.start();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test(
+    "a notification reaches the desktop's notification daemon once permission is granted",
+    {
+      skip:
+        !process.env.TN_NOTIFICATIONS_DAEMON &&
+        "no notification daemon (run inside tests/env/test-env.sh)",
+    },
+    async () => {
+      const monitor = spawn("dbus-monitor", [
+        "--session",
+        "interface='org.freedesktop.Notifications',member='Notify'",
+      ]);
+      let seen = "";
+      monitor.stdout.on("data", (d: Buffer) => (seen += d.toString()));
+      try {
+        await sleep(300);
+        const answers = await app.run<{
+          before: unknown[];
+          out: unknown[];
+          bad: string;
+        }>(`
+          const n = (op, args = {}) => window.__tn.invoke("plugin:notification|" + op, args);
+          // The main page may have asked already at its start: then the state is decided.
+          const before = [await n("permission_state"), await n("is_permission_granted")];
+          const out = [await n("request_permission"), await n("is_permission_granted"), await n("permission_state")];
+          out.push(await n("notify", { options: { title: "Recording saved", body: "Weekly sync (12:04)" } }));
+          let bad;
+          try { await n("notify", { options: { body: "no title" } }); bad = "resolved"; } catch (e) { bad = String(e); }
+          return { before, out, bad };`);
+        assert.ok(
+          JSON.stringify(answers.before) ===
+            JSON.stringify(["default", null]) ||
+            JSON.stringify(answers.before) ===
+              JSON.stringify(["granted", true]),
+          `permission before asking: ${JSON.stringify(answers.before)}`,
+        );
+        assert.deepEqual(answers.out, ["granted", true, "granted", null]);
+        assert.match(answers.bad, /non-empty "title"/);
+        await waitUntil(
+          () => seen.includes("Weekly sync (12:04)"),
+          5000,
+          "the Notify call on the bus",
+        );
+        assert.match(seen, /string "Recording saved"/);
+        assert.match(seen, /string "TavroNotes"/);
+        assert.doesNotMatch(seen, /no title/);
+      } finally {
+        monitor.kill("SIGTERM");
+      }
+    },
+  );
+
+  test("images, menus and a tray icon work without a tray host", async () => {
+    const result = await app.run<Record<string, unknown>>(`
+      const call = (name, args) => window.__tn.invoke(name, args);
+      const rgba = Array.from({ length: 2 * 2 * 4 }, (_, i) => (i % 4 === 3 ? 255 : i * 10));
+      const image = await call("plugin:image|new", { rgba, width: 2, height: 2 });
+      const size = await call("plugin:image|size", { rid: image });
+      const back = Array.from(await call("plugin:image|rgba", { rid: image }));
+      const menu = await call("plugin:menu|new", { items: [
+        { id: "show", text: "Show" }, { id: "toggle-floater", text: "Show/hide floating widget" }, { id: "quit", text: "Quit" },
+      ] });
+      await call("plugin:menu|set_enabled", { rid: menu, id: "quit", enabled: false });
+      const items = await call("plugin:menu|items", { rid: menu });
+      const started = Date.now();
+      const tray = await call("plugin:tray|new", { options: { id: "main", icon: image, menu, tooltip: "TavroNotes" } });
+      const took = Date.now() - started;
+      const found = await call("plugin:tray|get_by_id", { id: "main" });
+      let duplicate;
+      try { await call("plugin:tray|new", { options: { id: "main" } }); duplicate = "resolved"; } catch (e) { duplicate = String(e); }
+      const removed = await call("plugin:tray|remove_by_id", { id: "main" });
+      return { size, same: JSON.stringify(back) === JSON.stringify(rgba), items, tray, found, duplicate, removed, took };`);
+    assert.deepEqual(result.size, { width: 2, height: 2 });
+    assert.equal(result.same, true);
+    assert.deepEqual(
+      (result.items as Array<{ id: string; enabled: boolean }>).map((i) => [
+        i.id,
+        i.enabled,
+      ]),
+      [
+        ["show", true],
+        ["toggle-floater", true],
+        ["quit", false],
+      ],
+    );
+    const tray = result.tray as { rid: number; id: string };
+    assert.equal(tray.id, "main");
+    assert.equal(result.found, tray.rid);
+    assert.match(result.duplicate as string, /exists already/);
+    assert.equal(result.removed, true);
+    assert.ok(
+      (result.took as number) < 5000,
+      "creating the tray icon waited for a tray host",
+    );
+  });
+});

@@ -1,0 +1,119 @@
+#include "shell/services/fs_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "test_shell.h"
+
+namespace tn::services_a::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+shell::Bytes bytes(const std::string& s) { return shell::Bytes(s.begin(), s.end()); }
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FsServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = dir.path() / "home";
+    outside = dir.path() / "outside";
+    fs::create_directories(home / "Downloads");
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret") << "outside";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  }
+
+  Answer call(const std::string& op, json args, std::optional<shell::Bytes> body = std::nullopt) {
+    return shell.call(*service, op, std::move(args), "main", std::move(body));
+  }
+
+  TempDir dir;
+  fs::path home, outside;
+  TestShell shell;
+  std::unique_ptr<shell::Service> service = shell::make_fs_service();
+};
+
+TEST_F(FsServiceTest, FilesInsideTheUsersFoldersCanBeWrittenReadAndManaged) {
+  const std::string file = (home / "Downloads" / "rec.txt").string();
+  ASSERT_TRUE(call("write_file", {{"path", file}}, bytes("one")).ok());
+  ASSERT_TRUE(call("write_text_file", {{"path", file}, {"options", {{"append", true}}}}, bytes(" two")).ok());
+  EXPECT_EQ(call("read_text_file", {{"path", file}}).value, "one two");
+  auto raw = call("read_file", {{"path", file}});
+  ASSERT_EQ(raw.kind, Answer::Kind::kBytes);
+  EXPECT_EQ(raw.bytes, bytes("one two"));
+
+  auto st = call("stat", {{"path", file}});
+  ASSERT_TRUE(st.ok()) << st.error;
+  EXPECT_EQ(st.value["isFile"], true);
+  EXPECT_EQ(st.value["size"], 7);
+  EXPECT_GT(st.value["mtime"].get<std::int64_t>(), 1'600'000'000'000);
+
+  const std::string nested = (home / "a" / "b").string();
+  EXPECT_FALSE(call("mkdir", {{"path", nested}}).ok());  // parent missing without `recursive`
+  ASSERT_TRUE(call("mkdir", {{"path", nested}, {"options", {{"recursive", true}}}}).ok());
+  ASSERT_TRUE(call("copy_file", {{"fromPath", file}, {"toPath", nested + "/copy.txt"}}).ok());
+  ASSERT_TRUE(call("rename", {{"oldPath", nested + "/copy.txt"}, {"newPath", nested + "/moved.txt"}}).ok());
+  EXPECT_EQ(read(home / "a" / "b" / "moved.txt"), "one two");
+  EXPECT_EQ(call("exists", {{"path", nested + "/copy.txt"}}).value, false);
+  EXPECT_FALSE(call("remove", {{"path", (home / "a").string()}}).ok());  // not empty
+  ASSERT_TRUE(call("remove", {{"path", (home / "a").string()}, {"options", {{"recursive", true}}}}).ok());
+  EXPECT_FALSE(fs::exists(home / "a"));
+}
+
+TEST_F(FsServiceTest, PathsOutsideTheFoldersAndEscapesAreRefusedAndTouchNothing) {
+  fs::create_symlink(outside, home / "link");
+  const std::string h = home.string();
+  const struct {
+    const char* op;
+    json args;
+  } cases[] = {
+      {"read_text_file", {{"path", (outside / "secret").string()}}},
+      {"read_text_file", {{"path", h + "/Downloads/../../outside/secret"}}},
+      {"read_text_file", {{"path", h + "/link/secret"}}},
+      {"read_text_file", {{"path", "Downloads/x"}}},
+      {"write_file", {{"path", h + "/link/secret"}}},
+      {"write_file", {{"path", h + "//Downloads/../../outside/new"}}},
+      {"copy_file", {{"fromPath", h + "/link/secret"}, {"toPath", h + "/Downloads/stolen"}}},
+      {"rename", {{"oldPath", (outside / "secret").string()}, {"newPath", h + "/Downloads/stolen"}}},
+      {"remove", {{"path", h}, {"options", {{"recursive", true}}}}},
+      {"mkdir", {{"path", "/tmp/tn-not-allowed"}}},
+      {"exists", {{"path", "/etc/passwd"}}},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.op, c.args, bytes("changed"));
+    EXPECT_EQ(answer.kind, Answer::Kind::kError) << c.op << " " << c.args;
+  }
+  EXPECT_EQ(read(outside / "secret"), "outside");
+  EXPECT_FALSE(fs::exists(outside / "new"));
+  EXPECT_FALSE(fs::exists(home / "Downloads" / "stolen"));
+  EXPECT_TRUE(fs::exists(home));
+}
+
+TEST_F(FsServiceTest, LinkOperationsActOnTheLinkItself) {
+  fs::create_symlink(outside / "secret", home / "to-secret");
+  auto st = call("lstat", {{"path", (home / "to-secret").string()}});
+  ASSERT_TRUE(st.ok()) << st.error;
+  EXPECT_EQ(st.value["isSymlink"], true);
+  EXPECT_FALSE(call("stat", {{"path", (home / "to-secret").string()}}).ok());  // its target is outside
+  ASSERT_TRUE(call("remove", {{"path", (home / "to-secret").string()}}).ok());
+  EXPECT_FALSE(fs::is_symlink(home / "to-secret"));
+  EXPECT_EQ(read(outside / "secret"), "outside");
+}
+
+TEST_F(FsServiceTest, WritesNeedABody) {
+  auto answer = call("write_file", {{"path", (home / "x").string()}});
+  EXPECT_EQ(answer.kind, Answer::Kind::kError);
+  EXPECT_FALSE(fs::exists(home / "x"));
+}
+
+}  // namespace
+}  // namespace tn::services_a::testing

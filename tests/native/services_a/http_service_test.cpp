@@ -1,0 +1,157 @@
+#include "shell/services/http_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "loopback_server.h"
+#include "test_shell.h"
+
+namespace tn::services_a::testing {
+namespace {
+
+using nlohmann::json;
+
+json client_config(const std::string& method, const std::string& url, json headers = json::array()) {
+  return {{"clientConfig", {{"method", method}, {"url", url}, {"headers", headers}}}};
+}
+
+struct Fetched {
+  Answer meta;
+  Answer body;
+};
+
+// fetch, fetch_send and fetch_read_body as the page module runs them.
+Fetched fetch(TestShell& shell, shell::Service& http, json args, std::optional<shell::Bytes> body = std::nullopt) {
+  auto rid = shell.call(http, "fetch", args, "main", body);
+  if (!rid.ok()) return {rid, {}};
+  auto meta = shell.call(http, "fetch_send", {{"rid", rid.value}});
+  if (!meta.ok()) return {meta, {}};
+  return {meta, shell.call(http, "fetch_read_body", {{"rid", meta.value["rid"]}})};
+}
+
+std::string text(const shell::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+TEST(HttpService, AllowedLoopbackRequestReturnsStatusHeadersAndBody) {
+  LoopbackServer server(
+      [](const ServerRequest&) { return LoopbackServer::answer(201, "Created Here", "hello", {"X-Answer: yes"}); });
+  TestShell shell;
+  auto http = shell::make_http_service();
+  auto got = fetch(shell, *http, client_config("get", server.origin() + "/path?q=1", json::array({{"X-Test", "1"}})));
+  ASSERT_TRUE(got.meta.ok()) << got.meta.error;
+  EXPECT_EQ(got.meta.value["status"], 201);
+  EXPECT_EQ(got.meta.value["statusText"], "Created Here");
+  EXPECT_EQ(got.meta.value["url"], server.origin() + "/path?q=1");
+  const auto& headers = got.meta.value["headers"];
+  EXPECT_NE(std::find(headers.begin(), headers.end(), json::array({"x-answer", "yes"})), headers.end()) << headers;
+  ASSERT_EQ(got.body.kind, Answer::Kind::kBytes);
+  EXPECT_EQ(text(got.body.bytes), "hello");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/path?q=1");
+  EXPECT_EQ(requests[0].headers["x-test"], "1");
+  // The resource is freed once the body is read.
+  EXPECT_FALSE(shell.call(*http, "fetch_read_body", {{"rid", got.meta.value["rid"]}}).ok());
+}
+
+TEST(HttpService, RequestBodyIsSentAsRawBytes) {
+  LoopbackServer server([](const ServerRequest& r) { return LoopbackServer::answer(200, "OK", r.body); });
+  TestShell shell;
+  auto http = shell::make_http_service();
+  const shell::Bytes body = {'a', 0, 0xff, 'z'};
+  auto got =
+      fetch(shell, *http,
+            client_config("POST", server.origin() + "/echo", json::array({{"Content-Type", "audio/wav"}})), body);
+  ASSERT_TRUE(got.body.ok()) << got.meta.error;
+  EXPECT_EQ(got.body.bytes, body);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].headers["content-type"], "audio/wav");
+  EXPECT_EQ(requests[0].headers.count("expect"), 0u);
+}
+
+TEST(HttpService, UrlsOutsideTheScopeAreRefusedWithoutARequest) {
+  LoopbackServer server([](const ServerRequest&) { return LoopbackServer::answer(200, "OK", ""); });
+  TestShell shell;
+  auto http = shell::make_http_service();
+  const std::string port = std::to_string(server.port());
+  for (const std::string& url : std::vector<std::string>{
+           "http://example.com/", "https://example.com/", "http://tavronotes.app/", "ftp://127.0.0.1:" + port + "/",
+           "file:///etc/passwd", "http://127.0.0.1.example.com:" + port + "/", "https://127.0.0.1:" + port + "/"}) {
+    auto rid = shell.call(*http, "fetch", client_config("GET", url));
+    EXPECT_EQ(rid.kind, Answer::Kind::kError) << url;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpService, RedirectTargetsPassTheScopeAndCredentialsStayWithTheirOrigin) {
+  LoopbackServer target([](const ServerRequest&) { return LoopbackServer::answer(200, "OK", "arrived"); });
+  LoopbackServer outside([](const ServerRequest&) {
+    return LoopbackServer::answer(302, "Found", "", {"Location: http://example.com/steal"});
+  });
+  LoopbackServer inside([&](const ServerRequest&) {
+    return LoopbackServer::answer(303, "See Other", "", {"Location: " + target.origin() + "/next"});
+  });
+  TestShell shell;
+  auto http = shell::make_http_service();
+
+  auto refused = fetch(shell, *http, client_config("GET", outside.origin() + "/"));
+  ASSERT_EQ(refused.meta.kind, Answer::Kind::kError);
+  EXPECT_NE(refused.meta.error.find("redirect refused"), std::string::npos) << refused.meta.error;
+
+  auto followed =
+      fetch(shell, *http,
+            client_config("POST", inside.origin() + "/start",
+                          json::array({{"Authorization", "Bearer secret"}, {"Content-Type", "text/plain"}})),
+            shell::Bytes{'x'});
+  ASSERT_TRUE(followed.body.ok()) << followed.meta.error;
+  EXPECT_EQ(followed.meta.value["url"], target.origin() + "/next");
+  EXPECT_EQ(text(followed.body.bytes), "arrived");
+  auto arrived = target.requests();
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].method, "GET");  // 303 turns the POST into a GET without its body
+  EXPECT_EQ(arrived[0].headers.count("authorization"), 0u);
+  EXPECT_EQ(arrived[0].headers.count("content-type"), 0u);
+}
+
+TEST(HttpService, CancelEndsAPendingRequestAtOnce) {
+  LoopbackServer server([](const ServerRequest&) { return std::nullopt; });
+  TestShell shell;
+  auto http = shell::make_http_service();
+  auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/never"));
+  ASSERT_TRUE(rid.ok()) << rid.error;
+  auto sent = shell.start(*http, "fetch_send", {{"rid", rid.value}});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (server.requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(sent.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_TRUE(shell.call(*http, "fetch_cancel", {{"rid", rid.value}}).ok());
+  ASSERT_EQ(sent.wait_for(std::chrono::milliseconds(500)), std::future_status::ready);
+  auto answer = sent.get();
+  EXPECT_EQ(answer.kind, Answer::Kind::kError);
+  EXPECT_NE(answer.error.find("cancelled"), std::string::npos) << answer.error;
+}
+
+TEST(HttpService, MalformedRequestsAreRefused) {
+  LoopbackServer server([](const ServerRequest&) { return LoopbackServer::answer(200, "OK", ""); });
+  TestShell shell;
+  auto http = shell::make_http_service();
+  const json cases[] = {
+      client_config("GET", server.origin() + "/", json::array({{"X-A", "1\r\nX-Injected: 1"}})),
+      client_config("GET", server.origin() + "/", json::array({{"Bad Name", "1"}})),
+      client_config("GE T", server.origin() + "/"),
+      json{{"clientConfig", {{"method", "GET"}}}},
+      json::object(),
+  };
+  for (const auto& args : cases) EXPECT_EQ(shell.call(*http, "fetch", {args}).kind, Answer::Kind::kError) << args;
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(shell.call(*http, "fetch_send", {{"rid", 9999}}).kind, Answer::Kind::kError);
+}
+
+}  // namespace
+}  // namespace tn::services_a::testing

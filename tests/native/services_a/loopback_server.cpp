@@ -1,0 +1,111 @@
+#include "loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+namespace tn::services_a::testing {
+
+LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(listener_, 16);
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+  stopping_ = true;
+  thread_.join();
+  ::close(listener_);
+  for (int fd : open_) ::close(fd);
+}
+
+std::vector<ServerRequest> LoopbackServer::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::string LoopbackServer::answer(int status, const std::string& reason, const std::string& body,
+                                   const std::vector<std::string>& extra_headers) {
+  std::ostringstream out;
+  out << "HTTP/1.1 " << status << " " << reason << "\r\nContent-Length: " << body.size() << "\r\nConnection: close\r\n";
+  for (const auto& h : extra_headers) out << h << "\r\n";
+  out << "\r\n" << body;
+  return out.str();
+}
+
+void LoopbackServer::serve() {
+  while (!stopping_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) handle(fd);
+  }
+}
+
+void LoopbackServer::handle(int fd) {
+  std::string data;
+  char buffer[4096];
+  std::size_t head_end = std::string::npos;
+  std::size_t content_length = 0;
+  ServerRequest request;
+  for (;;) {
+    if (head_end != std::string::npos && data.size() >= head_end + 4 + content_length) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 2000) <= 0) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (head_end == std::string::npos && (head_end = data.find("\r\n\r\n")) != std::string::npos) {
+      std::istringstream head(data.substr(0, head_end));
+      std::string line;
+      std::getline(head, line);
+      std::istringstream first(line);
+      first >> request.method >> request.target;
+      while (std::getline(head, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        request.headers[name] = value;
+      }
+      if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
+        content_length = std::stoul(it->second);
+      }
+    }
+  }
+  if (head_end != std::string::npos) request.body = data.substr(head_end + 4);
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+  }
+  auto reply = handler_(request);
+  if (!reply) {
+    open_.push_back(fd);  // never answered; closed when the server ends
+    return;
+  }
+  std::size_t done = 0;
+  while (done < reply->size()) {
+    const ssize_t n = ::write(fd, reply->data() + done, reply->size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace tn::services_a::testing

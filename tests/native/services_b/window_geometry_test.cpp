@@ -1,0 +1,74 @@
+#include "shell/services/window_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace tn::shell {
+namespace {
+
+using nlohmann::json;
+
+TEST(WindowGeometry, SizesConvertToLogicalPixels) {
+  struct Case {
+    json value;
+    int scale;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{{"type", "Logical"}, {"width", 240}, {"height", 80}}, 2, 240, 80},
+      {{{"type", "Physical"}, {"width", 480}, {"height", 160}}, 2, 240, 80},
+      {{{"width", 190}, {"height", 48}}, 1, 190, 48},
+      {{{"type", "Physical"}, {"width", 191}, {"height", 49}}, 2, 96, 25},  // rounds half away from zero
+  };
+  for (const auto& c : cases) {
+    auto size = parse_size(c.value, c.scale);
+    ASSERT_TRUE(size) << c.value.dump() << ": " << size.error();
+    EXPECT_EQ(size->width, c.width) << c.value.dump();
+    EXPECT_EQ(size->height, c.height) << c.value.dump();
+  }
+}
+
+TEST(WindowGeometry, BadSizesAreRefusedWithTheReason) {
+  const std::pair<json, const char*> cases[] = {
+      {json::array({1, 2}), "an object"},
+      {{{"type", "Inches"}, {"width", 1}, {"height", 1}}, "\"Logical\" or \"Physical\""},
+      {{{"width", "wide"}, {"height", 1}}, "missing number \"width\""},
+      {{{"width", 10}}, "missing number \"height\""},
+      {{{"width", 0}, {"height", 10}}, "at least 1x1"},
+      {{{"width", 1e9}, {"height", 10}}, "out of range"},
+  };
+  for (const auto& [value, reason] : cases) {
+    auto size = parse_size(value, 1);
+    ASSERT_FALSE(size) << value.dump();
+    EXPECT_NE(size.error().find(reason), std::string::npos) << size.error();
+  }
+}
+
+TEST(WindowGeometry, PositionsMayBeNegativeAndPhysical) {
+  auto p = parse_position({{"type", "Physical"}, {"x", -200}, {"y", 50}}, 2);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->x, -100);
+  EXPECT_EQ(p->y, 25);
+  EXPECT_FALSE(parse_position({{"x", 1}}, 1));
+}
+
+TEST(WindowGeometry, SetterValueTakesTheFirstKeyPresent) {
+  const json args = {{"label", "main"}, {"size", {{"width", 1}}}};
+  EXPECT_EQ(setter_value(args, {"value", "size"}), &args.at("size"));
+  EXPECT_EQ(setter_value(args, {"value"}), nullptr);
+}
+
+TEST(WindowGeometry, MonitorsAreDescribedInPhysicalPixels) {
+  const auto m = monitor_json("DP-1", {1920, 0, 1280, 720}, {1920, 30, 1280, 690}, 2);
+  EXPECT_EQ(m, json::parse(R"({"name":"DP-1","position":{"x":3840,"y":0},"size":{"width":2560,"height":1440},
+    "workArea":{"position":{"x":3840,"y":60},"size":{"width":2560,"height":1380}},"scaleFactor":2})"));
+  EXPECT_TRUE(monitor_json("", {0, 0, 1, 1}, {0, 0, 1, 1}, 1)["name"].is_null());
+}
+
+TEST(WindowGeometry, CentresInTheWorkArea) {
+  const auto p = centre_in({0, 30, 1920, 1050}, {220, 72});
+  EXPECT_EQ(p.x, 850);
+  EXPECT_EQ(p.y, 519);
+}
+
+}  // namespace
+}  // namespace tn::shell
