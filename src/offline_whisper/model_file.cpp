@@ -58,7 +58,7 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-struct TensorSpec {
+struct ExpectedTensor {
   ggml_type type;
   std::array<std::int64_t, 4> ne;
   bool seen = false;
@@ -123,13 +123,13 @@ Expected<ggml_type> check_hparams(const ModelHyperParameters& h) {
   return *wtype;
 }
 
-std::map<std::string, TensorSpec> expected_tensors(const ModelHyperParameters& h, ggml_type wtype) {
+std::map<std::string, ExpectedTensor> expected_tensors(const ModelHyperParameters& h, ggml_type wtype) {
   const ggml_type conv = wtype == GGML_TYPE_F32 ? GGML_TYPE_F32 : GGML_TYPE_F16;
   const std::int64_t s = h.n_audio_state;
-  std::map<std::string, TensorSpec> t;
+  std::map<std::string, ExpectedTensor> t;
   auto add = [&](const std::string& name, ggml_type type, std::int64_t ne0, std::int64_t ne1 = 1,
                  std::int64_t ne2 = 1) {
-    t[name] = TensorSpec{type, {ne0, ne1, ne2, 1}};
+    t[name] = ExpectedTensor{type, {ne0, ne1, ne2, 1}};
   };
   auto attention = [&](const std::string& p, const std::string& att, const std::string& ln) {
     add(p + ln + ".weight", GGML_TYPE_F32, s);
@@ -176,8 +176,8 @@ std::map<std::string, TensorSpec> expected_tensors(const ModelHyperParameters& h
   return t;
 }
 
-std::size_t tensor_bytes(const TensorSpec& spec) {
-  return ggml_row_size(spec.type, spec.ne[0]) * static_cast<std::size_t>(spec.ne[1] * spec.ne[2] * spec.ne[3]);
+std::size_t tensor_bytes(const ExpectedTensor& want) {
+  return ggml_row_size(want.type, want.ne[0]) * static_cast<std::size_t>(want.ne[1] * want.ne[2] * want.ne[3]);
 }
 
 }  // namespace
@@ -245,17 +245,17 @@ Expected<ModelFileInfo> validate_model_file(std::span<const std::uint8_t> bytes)
     if (!name) return cut("a tensor header");
     auto it = tensors.find(std::string(*name));
     if (it == tensors.end()) return unexpected("unknown tensor '" + std::string(*name) + "'");
-    TensorSpec& spec = it->second;
-    if (spec.seen) return unexpected("tensor '" + it->first + "' appears twice");
-    if (*ttype != static_cast<std::int32_t>(spec.type))
+    ExpectedTensor& want = it->second;
+    if (want.seen) return unexpected("tensor '" + it->first + "' appears twice");
+    if (*ttype != static_cast<std::int32_t>(want.type))
       return unexpected("tensor '" + it->first + "' has the wrong type");
-    if (ne != spec.ne) return unexpected("tensor '" + it->first + "' has the wrong shape");
-    if (!in.skip(tensor_bytes(spec))) return cut("the data of tensor '" + it->first + "'");
-    spec.seen = true;
+    if (ne != want.ne) return unexpected("tensor '" + it->first + "' has the wrong shape");
+    if (!in.skip(tensor_bytes(want))) return cut("the data of tensor '" + it->first + "'");
+    want.seen = true;
     ++info.tensor_count;
   }
-  for (const auto& [name, spec] : tensors) {
-    if (!spec.seen) return unexpected("tensor '" + name + "' is missing");
+  for (const auto& [name, want] : tensors) {
+    if (!want.seen) return unexpected("tensor '" + name + "' is missing");
   }
   return info;
 }

@@ -117,7 +117,14 @@ export class App {
       // the program may have ended already
     }
     this.driverProcess.kill("SIGTERM");
-    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true });
+    if (this.ownsHome) {
+      // The web process may still be writing caches into the home for a moment after it ends.
+      try {
+        rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (error) {
+        console.warn(`[harness] could not remove ${this.home}: ${String(error)}`);
+      }
+    }
   }
 }
 
