@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsoxr-dev libsamplerate0-dev
   clang-14 libclang-rt-14-dev
   # real components the tests drive
-  webkit2gtk-driver xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  webkit2gtk-driver xvfb xauth dbus dbus-bin dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools
   dunst libnotify-bin pulseaudio pulseaudio-utils espeak-ng sox
   python3 procps psmisc curl
 )

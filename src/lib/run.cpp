@@ -24,6 +24,7 @@
 #include "shell/services/fs_service.h"
 #include "shell/services/http_service.h"
 #include "shell/services/ipc_probe_service.h"
+#include "shell/services/resources_service.h"
 #include "shell/services/opener_service.h"
 #include "shell/services/path_service.h"
 #include "shell/services/process_service.h"
@@ -126,9 +127,9 @@ int run(int argc, char** argv) {
   builder.add_service(shell::make_window_service());
   builder.add_service(shell::make_webview_service());
   builder.add_service(shell::make_app_service());
-  // [core: resources]
   auto images = std::make_shared<shell::ImageTable>();
   auto menus = std::make_shared<shell::MenuTable>();
+  builder.add_service(shell::make_resources_service(images, menus));
   builder.add_service(shell::make_image_service(images));
   builder.add_service(shell::make_menu_service(menus));
   builder.add_service(shell::make_tray_service(images, menus));

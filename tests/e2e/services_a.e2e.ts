@@ -295,6 +295,26 @@ describe("shell services: files, fetch, opener, start at login, deep links", () 
     assert.deepEqual(await app.run<boolean[]>(windows), before);
   });
 
+  test("the desktop opens a link with the program's scheme in the running program", async () => {
+    const entry = join(app.home, ".local/share/applications/com.kelmora.zorvane-desktop.desktop");
+    const deadline = Date.now() + 10000;
+    while (!existsSync(entry) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    const text = readFileSync(entry, "utf8");
+    assert.match(text, /^MimeType=x-scheme-handler\/tavronotes;x-scheme-handler\/zorvaneapp;$/m);
+    assert.ok(text.includes(`Exec="${PROGRAM}" %u`), text);
+    const env = { HOME: app.home, XDG_DATA_HOME: join(app.home, ".local/share"), XDG_CONFIG_HOME: join(app.home, ".config") };
+    const handler = await runProcess("gio", ["mime", "x-scheme-handler/tavronotes"], env);
+    assert.match(handler.output, /com\.kelmora\.zorvane-desktop\.desktop/);
+
+    await app.run(`window.__opened = [];
+      await window.__tn.listen("deep-link://new-url", (e) => window.__opened.push(e.payload));
+      return null;`);
+    const opened = await runProcess("gio", ["open", "tavronotes://share/desk-top-token"], env);
+    assert.equal(opened.code, 0, opened.output);
+    await app.waitFor("window.__opened.length === 1", 15000);
+    assert.deepEqual(await app.run("return window.__opened"), [["tavronotes://share/desk-top-token"]]);
+  });
+
   test("application information and the user's folders", async () => {
     assert.deepEqual(await call("plugin:app|name"), {
       ok: true,

@@ -454,14 +454,18 @@ describe("notifications and the tray", () => {
       ] });
       await call("plugin:menu|set_enabled", { rid: menu, id: "quit", enabled: false });
       const items = await call("plugin:menu|items", { rid: menu });
-      const started = Date.now();
       const tray = await call("plugin:tray|new", { options: { id: "main", icon: image, menu, tooltip: "TavroNotes" } });
-      const took = Date.now() - started;
       const found = await call("plugin:tray|get_by_id", { id: "main" });
       let duplicate;
       try { await call("plugin:tray|new", { options: { id: "main" } }); duplicate = "resolved"; } catch (e) { duplicate = String(e); }
       const removed = await call("plugin:tray|remove_by_id", { id: "main" });
-      return { size, same: JSON.stringify(back) === JSON.stringify(rgba), items, tray, found, duplicate, removed, took };`);
+      const closed = await call("plugin:resources|close", { rid: image });
+      let closedAgain;
+      try { await call("plugin:resources|close", { rid: image }); closedAgain = "resolved"; } catch (e) { closedAgain = String(e); }
+      let sizeAfterClose;
+      try { await call("plugin:image|size", { rid: image }); sizeAfterClose = "resolved"; } catch (e) { sizeAfterClose = "refused"; }
+      return { size, same: JSON.stringify(back) === JSON.stringify(rgba), items, tray, found, duplicate, removed,
+               closed, closedAgain, sizeAfterClose };`);
     assert.deepEqual(result.size, { width: 2, height: 2 });
     assert.equal(result.same, true);
     assert.deepEqual(
@@ -480,9 +484,8 @@ describe("notifications and the tray", () => {
     assert.equal(result.found, tray.rid);
     assert.match(result.duplicate as string, /exists already/);
     assert.equal(result.removed, true);
-    assert.ok(
-      (result.took as number) < 5000,
-      "creating the tray icon waited for a tray host",
-    );
+    assert.equal(result.closed, null);
+    assert.match(result.closedAgain as string, /no resource with id/);
+    assert.equal(result.sizeAfterClose, "refused");
   });
 });

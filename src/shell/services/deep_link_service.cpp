@@ -1,9 +1,14 @@
 #include "shell/services/deep_link_service.h"
 
+#include <cstdio>
+#include <filesystem>
+
+#include "config/app_config.h"
+#include "shell/services/deep_link_registration.h"
+#include "shell/shell_context.h"
+
 #include <mutex>
 #include <optional>
-
-#include "shell/shell_context.h"
 
 namespace tn::shell {
 
@@ -34,6 +39,20 @@ class DeepLinkServiceImpl final : public DeepLinkService {
   }
 
   std::string name() const override { return "deep-link"; }
+
+  // The desktop learns which program opens the schemes' links (off the main thread: file and
+  // D-Bus-free GIO work that must not delay the first paint).
+  void on_ready(ShellContext& shell) override {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    SchemeRegistration registration{shell.config().identifier, shell.config().product_name, exe, schemes_};
+    shell.runtime().spawn_blocking([registration] {
+      if (auto done = register_scheme_handler(registration); !done) {
+        std::fprintf(stderr, "[deep-link] %s\n", done.error().c_str());
+      }
+    });
+  }
 
   void call(ShellContext&, ServiceCall call) override {
     if (call.operation != "get_current") return call.responder->error("unknown operation deep-link|" + call.operation);

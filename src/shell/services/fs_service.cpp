@@ -1,4 +1,5 @@
 #include "shell/services/fs_service.h"
+#include "common/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,20 +22,7 @@ using nlohmann::json;
 using Answer = std::variant<json, Bytes>;
 using config::FinalLink;
 
-// Closes a file descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = UniqueFd;
 
 std::string errno_text(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 

@@ -1,0 +1,39 @@
+#include "shell/services/resources_service.h"
+
+namespace tn::shell {
+
+namespace {
+
+class ResourcesService final : public Service {
+ public:
+  ResourcesService(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus)
+      : images_(std::move(images)), menus_(std::move(menus)) {}
+
+  std::string name() const override { return "resources"; }
+
+  void call(ShellContext&, ServiceCall call) override {
+    if (call.operation != "close") return call.responder->error("unknown operation resources|" + call.operation);
+    const auto rid = call.args.find("rid");
+    if (rid == call.args.end() || !rid->is_number_unsigned()) {
+      return call.responder->error("resources|close needs a resource id `rid`");
+    }
+    const auto id = rid->get<std::uint32_t>();
+    // Image and menu ids come from one counter, so an id names at most one resource.
+    if (!images_->remove(id) && !menus_->remove(id)) {
+      return call.responder->error("no resource with id " + std::to_string(id));
+    }
+    call.responder->ok_json(nullptr);
+  }
+
+ private:
+  std::shared_ptr<ImageTable> images_;
+  std::shared_ptr<MenuTable> menus_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_resources_service(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus) {
+  return std::make_unique<ResourcesService>(std::move(images), std::move(menus));
+}
+
+}  // namespace tn::shell
