@@ -10,9 +10,9 @@ namespace {
 
 using nlohmann::json;
 
-void answer(shell::Responder& responder, Expected<json> result) {
+void answer(shell::Responder& responder, Expected<commands::CommandAnswer> result) {
   if (result) {
-    responder.ok_json(std::move(*result));
+    responder.ok_json_text(result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } else {
     responder.error(std::move(result.error()));
   }

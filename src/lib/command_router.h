@@ -12,12 +12,12 @@ namespace tn {
 
 // The command bodies the router calls; tests substitute their own.
 struct CommandBodies {
-  std::function<Expected<nlohmann::json>(shell::AppHandle&, std::shared_ptr<shell::Channel>)> system_audio_start;
-  std::function<Expected<nlohmann::json>(shell::AppHandle&)> system_audio_stop;
-  std::function<Expected<nlohmann::json>(shell::AppHandle&, offline_whisper::OfflineWhisper&)> offline_whisper_status;
-  std::function<Expected<nlohmann::json>(shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>)>
+  std::function<Expected<commands::CommandAnswer>(shell::AppHandle&, std::shared_ptr<shell::Channel>)> system_audio_start;
+  std::function<Expected<commands::CommandAnswer>(shell::AppHandle&)> system_audio_stop;
+  std::function<Expected<commands::CommandAnswer>(shell::AppHandle&, offline_whisper::OfflineWhisper&)> offline_whisper_status;
+  std::function<Expected<commands::CommandAnswer>(shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>)>
       offline_whisper_warmup;
-  std::function<Expected<nlohmann::json>(shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>,
+  std::function<Expected<commands::CommandAnswer>(shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>,
                                          const shell::Payload&, const shell::Headers&)>
       offline_whisper_transcribe;
 

@@ -16,17 +16,20 @@ class OfflineWhisper;
 
 namespace tn::commands {
 
+// Command answers keep their fields in the order the records list them.
+using CommandAnswer = nlohmann::ordered_json;
+
 // Run on a runtime worker; blocking work goes to the runtime's blocking pool.
-Expected<nlohmann::json> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk);
-Expected<nlohmann::json> system_audio_stop(shell::AppHandle& app);
+Expected<CommandAnswer> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk);
+Expected<CommandAnswer> system_audio_stop(shell::AppHandle& app);
 
 // Runs at once on the main thread; must stay short.
-Expected<nlohmann::json> offline_whisper_status(shell::AppHandle& app, offline_whisper::OfflineWhisper& whisper);
+Expected<CommandAnswer> offline_whisper_status(shell::AppHandle& app, offline_whisper::OfflineWhisper& whisper);
 
 // Run on a runtime worker.
-Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app,
+Expected<CommandAnswer> offline_whisper_warmup(shell::AppHandle& app,
                                                 std::shared_ptr<offline_whisper::OfflineWhisper> whisper);
-Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app,
+Expected<CommandAnswer> offline_whisper_transcribe(shell::AppHandle& app,
                                                     std::shared_ptr<offline_whisper::OfflineWhisper> whisper,
                                                     const shell::Payload& body, const shell::Headers& headers);
 

@@ -30,13 +30,13 @@ Expected<T> wait_for(std::future<Expected<T>> task, const std::string& prefix) {
 
 }  // namespace
 
-Expected<nlohmann::json> offline_whisper_status(shell::AppHandle& app, ow::OfflineWhisper& whisper) {
+Expected<CommandAnswer> offline_whisper_status(shell::AppHandle& app, ow::OfflineWhisper& whisper) {
   auto path = ow::model_path(app);
   if (!path) return unexpected(path.error());
-  return nlohmann::json(ow::status(whisper, *path));
+  return CommandAnswer(ow::status(whisper, *path));
 }
 
-Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper) {
+Expected<CommandAnswer> offline_whisper_warmup(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper) {
   auto load = [&app, whisper]() -> Expected<bool> {
     auto model = ow::context(*whisper, app);
     if (!model) return unexpected(model.error());
@@ -44,10 +44,10 @@ Expected<nlohmann::json> offline_whisper_warmup(shell::AppHandle& app, std::shar
   };
   auto loaded = wait_for(app.runtime().spawn_blocking(std::move(load)), "warmup task failed: ");
   if (!loaded) return unexpected(loaded.error());
-  return nlohmann::json(nullptr);
+  return CommandAnswer(nullptr);
 }
 
-Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper,
+Expected<CommandAnswer> offline_whisper_transcribe(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper,
                                                     const shell::Payload& body, const shell::Headers& headers) {
   auto bytes = ow::wav_bytes_from_body(body);
   if (!bytes) return unexpected(bytes.error());
@@ -65,7 +65,7 @@ Expected<nlohmann::json> offline_whisper_transcribe(shell::AppHandle& app, std::
   };
   auto transcript = wait_for(app.runtime().spawn_blocking(std::move(work)), "transcription task failed: ");
   if (!transcript) return unexpected(transcript.error());
-  return nlohmann::json(*transcript);
+  return CommandAnswer(*transcript);
 }
 
 }  // namespace tn::commands

@@ -23,16 +23,16 @@ Expected<T> wait_blocking(std::future<Expected<T>> work) {
 
 }  // namespace
 
-Expected<nlohmann::json> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk) {
+Expected<CommandAnswer> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk) {
   auto state = app.state().get<system_audio::SystemAudioState>("SystemAudioState");
   if (!state) return unexpected(state.error());
   auto rate = wait_blocking(app.runtime().spawn_blocking(
       [state = *state, on_chunk = std::move(on_chunk)]() { return system_audio::start_blocking(*state, on_chunk); }));
   if (!rate) return unexpected(rate.error());
-  return nlohmann::json(*rate);
+  return CommandAnswer(*rate);
 }
 
-Expected<nlohmann::json> system_audio_stop(shell::AppHandle& app) {
+Expected<CommandAnswer> system_audio_stop(shell::AppHandle& app) {
   auto state = app.state().get<system_audio::SystemAudioState>("SystemAudioState");
   if (!state) return unexpected(state.error());
   auto stopped = wait_blocking(app.runtime().spawn_blocking([state = *state]() -> Expected<bool> {
@@ -40,7 +40,7 @@ Expected<nlohmann::json> system_audio_stop(shell::AppHandle& app) {
     return true;
   }));
   if (!stopped) return unexpected(stopped.error());
-  return nlohmann::json(nullptr);
+  return CommandAnswer(nullptr);
 }
 
 }  // namespace tn::commands

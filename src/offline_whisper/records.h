@@ -25,8 +25,12 @@ struct OfflineWhisperStatus {
   std::string model_path;
 };
 
+// Objects keep the records' field order with nlohmann::ordered_json (the command answers).
 void to_json(nlohmann::json& out, const OfflineSegment& segment);
 void to_json(nlohmann::json& out, const OfflineTranscript& transcript);
 void to_json(nlohmann::json& out, const OfflineWhisperStatus& status);
+void to_json(nlohmann::ordered_json& out, const OfflineSegment& segment);
+void to_json(nlohmann::ordered_json& out, const OfflineTranscript& transcript);
+void to_json(nlohmann::ordered_json& out, const OfflineWhisperStatus& status);
 
 }  // namespace tn::offline_whisper

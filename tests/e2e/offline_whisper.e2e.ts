@@ -39,6 +39,7 @@ describe("on-device transcription through the page", () => {
       warm: unknown;
       after: { loaded: boolean };
       transcript: { text: string; segments: { start: number; end: number; text: string }[]; duration_seconds: number };
+      keys: { status: string[]; transcript: string[]; segments: string[][] };
     }>(
       `const [bytes] = arguments;
       const before = await window.__tn.invoke("offline_whisper_status");
@@ -46,9 +47,15 @@ describe("on-device transcription through the page", () => {
       const after = await window.__tn.invoke("offline_whisper_status");
       const transcript = await window.__tn.invoke("offline_whisper_transcribe", new Uint8Array(bytes),
         { headers: { "x-language": "en", "x-prompt": "Quarterly review" } });
-      return { before, warm, after, transcript };`,
+      const keys = { status: Object.keys(before), transcript: Object.keys(transcript),
+                     segments: transcript.segments.map((s) => Object.keys(s)) };
+      return { before, warm, after, transcript, keys };`,
       wav,
     );
+    // Answers list their fields in the records' order (as the page sees them).
+    assert.deepEqual(result.keys.status, ["available", "loaded", "model_path"]);
+    assert.deepEqual(result.keys.transcript, ["text", "segments", "duration_seconds"]);
+    for (const k of result.keys.segments) assert.deepEqual(k, ["start", "end", "text"]);
     assert.equal(result.before.available, true);
     assert.equal(result.before.loaded, false);
     assert.match(result.before.model_path, /models\/ggml-base\.en-q5_1\.bin$/);

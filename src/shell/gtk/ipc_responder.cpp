@@ -27,6 +27,10 @@ void IpcResponder::ok_json(nlohmann::json value) {
   answer(true, "application/json", Bytes(text.begin(), text.end()));
 }
 
+void IpcResponder::ok_json_text(std::string text) {
+  answer(true, "application/json", Bytes(text.begin(), text.end()));
+}
+
 void IpcResponder::ok_bytes(Bytes bytes) { answer(true, "application/octet-stream", std::move(bytes)); }
 
 void IpcResponder::error(std::string message) {

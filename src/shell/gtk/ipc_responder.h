@@ -18,6 +18,7 @@ class IpcResponder final : public Responder {
   ~IpcResponder() override;
 
   void ok_json(nlohmann::json value) override;
+  void ok_json_text(std::string text) override;
   void ok_bytes(Bytes bytes) override;
   void error(std::string message) override;
 

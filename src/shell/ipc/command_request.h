@@ -30,6 +30,8 @@ class Responder {
  public:
   virtual ~Responder() = default;
   virtual void ok_json(nlohmann::json value) = 0;
+  // An answer already serialised as JSON text (keeps the order of its object keys).
+  virtual void ok_json_text(std::string text) { ok_json(nlohmann::json::parse(text)); }
   virtual void ok_bytes(Bytes bytes) = 0;
   virtual void error(std::string message) = 0;
 };

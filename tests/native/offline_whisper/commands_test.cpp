@@ -42,9 +42,9 @@ class CommandsTest : public ::testing::Test {
     testing::write_bytes(model_, read_bytes(fixture(file)));
   }
 
-  Expected<json> status() { return commands::offline_whisper_status(app_, *whisper_); }
-  Expected<json> warmup() { return commands::offline_whisper_warmup(app_, whisper_); }
-  Expected<json> transcribe(const shell::Payload& body, const shell::Headers& headers = {{"x-language", "en"}}) {
+  Expected<commands::CommandAnswer> status() { return commands::offline_whisper_status(app_, *whisper_); }
+  Expected<commands::CommandAnswer> warmup() { return commands::offline_whisper_warmup(app_, whisper_); }
+  Expected<commands::CommandAnswer> transcribe(const shell::Payload& body, const shell::Headers& headers = {{"x-language", "en"}}) {
     return commands::offline_whisper_transcribe(app_, whisper_, body, headers);
   }
   static shell::Payload speech() { return read_bytes(fixture("speech-16k-mono.wav")); }
@@ -170,7 +170,7 @@ TEST_F(CommandsTest, HeadersOutsideVisibleAsciiFallBackToEnglish) {
 TEST_F(CommandsTest, StatusAnswersWhileATranscriptionRuns) {
   install_model();
   ASSERT_TRUE(warmup().has_value());
-  std::future<Expected<json>> running;
+  std::future<Expected<commands::CommandAnswer>> running;
   {
     // Stands for a long transcription that holds the engine.
     auto busy = whisper_->transcription_lock.lock();
@@ -190,7 +190,7 @@ TEST_F(CommandsTest, StatusAnswersWhileATranscriptionRuns) {
 
 TEST_F(CommandsTest, TwoTranscriptionsRunOneAfterTheOther) {
   install_model();
-  std::future<Expected<json>> first, second;
+  std::future<Expected<commands::CommandAnswer>> first, second;
   {
     auto busy = whisper_->transcription_lock.lock();
     ASSERT_TRUE(busy.has_value());

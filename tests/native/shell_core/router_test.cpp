@@ -65,26 +65,26 @@ class RouterTest : public ::testing::Test {
     seen = std::make_shared<Seen>();
     auto s = seen;
     CommandBodies bodies;
-    bodies.system_audio_start = [s](shell::AppHandle&, std::shared_ptr<shell::Channel> c) -> Expected<json> {
+    bodies.system_audio_start = [s](shell::AppHandle&, std::shared_ptr<shell::Channel> c) -> Expected<commands::CommandAnswer> {
       s->channel_id = c->id();
       s->add("system_audio_start");
       return json(48000);
     };
-    bodies.system_audio_stop = [s](shell::AppHandle&) -> Expected<json> {
+    bodies.system_audio_stop = [s](shell::AppHandle&) -> Expected<commands::CommandAnswer> {
       s->add("system_audio_stop");
       return json(nullptr);
     };
-    bodies.offline_whisper_status = [s](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<json> {
+    bodies.offline_whisper_status = [s](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
       s->add("offline_whisper_status");
       return json{{"available", false}};
     };
     bodies.offline_whisper_warmup = [s](shell::AppHandle&,
-                                        std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<json> {
+                                        std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
       s->add("offline_whisper_warmup");
       return unexpected(std::string("model missing"));
     };
     bodies.offline_whisper_transcribe = [s](shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>,
-                                            const shell::Payload& body, const shell::Headers& headers) -> Expected<json> {
+                                            const shell::Payload& body, const shell::Headers& headers) -> Expected<commands::CommandAnswer> {
       s->body = body;
       s->headers = headers;
       s->add("offline_whisper_transcribe");
@@ -181,12 +181,12 @@ TEST_F(RouterTest, RequestHeadersReachTheCommand) {
 TEST_F(RouterTest, StatusRunsOnTheCallingThreadAndTasksOffIt) {
   std::thread::id status_thread, warmup_thread;
   CommandBodies bodies;
-  bodies.offline_whisper_status = [&](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<json> {
+  bodies.offline_whisper_status = [&](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
     status_thread = std::this_thread::get_id();
     return json(nullptr);
   };
   bodies.offline_whisper_warmup = [&](shell::AppHandle&,
-                                      std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<json> {
+                                      std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
     warmup_thread = std::this_thread::get_id();
     return json(nullptr);
   };
