@@ -17,41 +17,6 @@ describe("window shell", () => {
     assert.match(await app.driver.getCurrentUrl(), /^app:\/\/localhost\/index\.html/);
   });
 
-  test("both windows exist with their configured sizes and flags", async () => {
-    const state = await app.run<Record<string, unknown>>(`
-      const q = (label, op) => window.__tn.invoke("plugin:window|" + op, { label });
-      const out = {};
-      for (const label of ["main", "floater"]) {
-        out[label] = {
-          visible: await q(label, "is_visible"),
-          decorated: await q(label, "is_decorated"),
-          resizable: await q(label, "is_resizable"),
-          onTop: await q(label, "is_always_on_top"),
-          size: await q(label, "inner_size"),
-          title: await q(label, "title"),
-        };
-      }
-      return out;`);
-    assert.deepEqual(state, {
-      main: {
-        visible: true,
-        decorated: true,
-        resizable: true,
-        onTop: false,
-        size: { width: 1000, height: 700 },
-        title: "TavroNotes",
-      },
-      floater: {
-        visible: false,
-        decorated: false,
-        resizable: false,
-        onTop: true,
-        size: { width: 220, height: 72 },
-        title: "TavroNotes",
-      },
-    });
-  });
-
   test("an unknown command rejects with an error naming it", async () => {
     const error = await app.run<string>(`
       try { await window.__tn.invoke("system_audio_Start", {}); return "resolved"; }

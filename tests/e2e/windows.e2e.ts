@@ -94,6 +94,7 @@ describe("windows", () => {
           closable: await q(label, "is_closable"),
           scale: await q(label, "scale_factor"),
           title: await q(label, "title"),
+          size: await q(label, "inner_size"),
         };
       }
       out.all = await window.__tn.invoke("plugin:window|get_all_windows", {});
@@ -112,6 +113,7 @@ describe("windows", () => {
         decorated: true,
         resizable: true,
         onTop: false,
+        size: { width: 1000, height: 700 },
         ...common,
       },
       floater: {
@@ -119,6 +121,7 @@ describe("windows", () => {
         decorated: false,
         resizable: false,
         onTop: true,
+        size: { width: 220, height: 72 },
         ...common,
       },
       all: ["main", "floater"],
