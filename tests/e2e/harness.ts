@@ -8,7 +8,8 @@ import { join, resolve } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
 
 export const ROOT = resolve(import.meta.dirname, "../..");
-export const PROGRAM = process.env.TN_PROGRAM ?? join(ROOT, "build", "tavronotes");
+export const PROGRAM =
+  process.env.TN_PROGRAM ?? join(ROOT, "build", "tavronotes");
 
 export async function freePort(): Promise<number> {
   return new Promise((done, fail) => {
@@ -31,7 +32,8 @@ async function waitForPort(port: number, timeoutMs: number): Promise<void> {
     } catch {
       // not up yet
     }
-    if (Date.now() > deadline) throw new Error(`WebKitWebDriver did not answer on port ${port}`);
+    if (Date.now() > deadline)
+      throw new Error(`WebKitWebDriver did not answer on port ${port}`);
     await new Promise((r) => setTimeout(r, 100));
   }
 }
@@ -57,7 +59,15 @@ export class App {
   static async start(options: StartOptions = {}): Promise<App> {
     const ownsHome = !options.home;
     const home = options.home ?? mkdtempSync(join(tmpdir(), "tn-e2e-home-"));
-    for (const d of [".local/share", ".config", ".cache", "Downloads", "Documents", "Desktop", "Music"]) {
+    for (const d of [
+      ".local/share",
+      ".config",
+      ".cache",
+      "Downloads",
+      "Documents",
+      "Desktop",
+      "Music",
+    ]) {
       mkdirSync(join(home, d), { recursive: true });
     }
     const env: Record<string, string> = {
@@ -70,7 +80,10 @@ export class App {
     };
     const port = await freePort();
     const log: string[] = [];
-    const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+    const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+      env,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
     driverProcess.stdout?.on("data", (d: Buffer) => log.push(d.toString()));
     driverProcess.stderr?.on("data", (d: Buffer) => log.push(d.toString()));
     await waitForPort(port, 15000);
@@ -78,11 +91,17 @@ export class App {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: "tavronotes",
-        "webkitgtk:browserOptions": { binary: PROGRAM, args: ["--automation", ...(options.args ?? [])] },
+        "webkitgtk:browserOptions": {
+          binary: PROGRAM,
+          args: ["--automation", ...(options.args ?? [])],
+        },
       })
       .build();
     const app = new App(driver, home, driverProcess, ownsHome, log);
-    await app.waitFor("window.__TN_IPC__ && window.__TN_IPC__.handler !== undefined && !!window.__tn", 20000);
+    await app.waitFor(
+      "window.__TN_IPC__ && window.__TN_IPC__.handler !== undefined && !!window.__tn",
+      20000,
+    );
     return app;
   }
 
@@ -92,9 +111,29 @@ export class App {
       const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
       Promise.resolve().then(() => (async function() { ${body} }).apply(null, args))
         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error && error.message ? error.message : error) }));`;
-    const result = (await this.driver.executeAsyncScript(script, ...args)) as { ok: boolean; value?: T; error?: string };
+    const result = (await this.driver.executeAsyncScript(script, ...args)) as {
+      ok: boolean;
+      value?: T;
+      error?: string;
+    };
     if (!result.ok) throw new Error(result.error);
     return result.value as T;
+  }
+
+  /** Switches WebDriver to the window whose page runs under `label` ("main", "floater"). */
+  async switchToWindow(label: string): Promise<void> {
+    for (const handle of await this.driver.getAllWindowHandles()) {
+      await this.driver.switchTo().window(handle);
+      try {
+        const current = await this.driver.executeScript(
+          "return window.__TN_IPC__ ? window.__TN_IPC__.label : null;",
+        );
+        if (current === label) return;
+      } catch {
+        // a page still loading
+      }
+    }
+    throw new Error(`no WebDriver window runs the page of "${label}"`);
   }
 
   async waitFor(condition: string, timeoutMs = 10000): Promise<void> {
@@ -105,7 +144,8 @@ export class App {
       } catch {
         // page not ready yet
       }
-      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${condition}`);
+      if (Date.now() > deadline)
+        throw new Error(`timed out waiting for: ${condition}`);
       await new Promise((r) => setTimeout(r, 100));
     }
   }
@@ -120,9 +160,16 @@ export class App {
     if (this.ownsHome) {
       // The web process may still be writing caches into the home for a moment after it ends.
       try {
-        rmSync(this.home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        rmSync(this.home, {
+          recursive: true,
+          force: true,
+          maxRetries: 10,
+          retryDelay: 200,
+        });
       } catch (error) {
-        console.warn(`[harness] could not remove ${this.home}: ${String(error)}`);
+        console.warn(
+          `[harness] could not remove ${this.home}: ${String(error)}`,
+        );
       }
     }
   }
@@ -136,7 +183,9 @@ export function runProcess(
   timeoutMs = 20000,
 ): Promise<{ code: number | null; output: string }> {
   return new Promise((done) => {
-    const child = spawn(command, args, { env: { ...(process.env as Record<string, string>), ...env } });
+    const child = spawn(command, args, {
+      env: { ...(process.env as Record<string, string>), ...env },
+    });
     let output = "";
     child.stdout.on("data", (d: Buffer) => (output += d.toString()));
     child.stderr.on("data", (d: Buffer) => (output += d.toString()));

@@ -22,7 +22,11 @@ describe("on-device transcription through the page", () => {
     ]);
     const raw = join(resources, "speech-raw.wav");
     const speech = join(resources, "speech.wav");
-    execFileSync("espeak-ng", ["-w", raw, "The quarterly review starts with the budget and the hiring plan."]);
+    execFileSync("espeak-ng", [
+      "-w",
+      raw,
+      "The quarterly review starts with the budget and the hiring plan.",
+    ]);
     execFileSync("sox", [raw, "-r", "16000", "-c", "1", "-b", "16", speech]);
     wav = [...readFileSync(speech)];
     app = await App.start({ env: { TN_RESOURCE_DIR: resources } });
@@ -38,7 +42,11 @@ describe("on-device transcription through the page", () => {
       before: { available: boolean; loaded: boolean; model_path: string };
       warm: unknown;
       after: { loaded: boolean };
-      transcript: { text: string; segments: { start: number; end: number; text: string }[]; duration_seconds: number };
+      transcript: {
+        text: string;
+        segments: { start: number; end: number; text: string }[];
+        duration_seconds: number;
+      };
       keys: { status: string[]; transcript: string[]; segments: string[][] };
     }>(
       `const [bytes] = arguments;
@@ -54,19 +62,30 @@ describe("on-device transcription through the page", () => {
     );
     // Answers list their fields in the records' order (as the page sees them).
     assert.deepEqual(result.keys.status, ["available", "loaded", "model_path"]);
-    assert.deepEqual(result.keys.transcript, ["text", "segments", "duration_seconds"]);
-    for (const k of result.keys.segments) assert.deepEqual(k, ["start", "end", "text"]);
+    assert.deepEqual(result.keys.transcript, [
+      "text",
+      "segments",
+      "duration_seconds",
+    ]);
+    for (const k of result.keys.segments)
+      assert.deepEqual(k, ["start", "end", "text"]);
     assert.equal(result.before.available, true);
     assert.equal(result.before.loaded, false);
     assert.match(result.before.model_path, /models\/ggml-base\.en-q5_1\.bin$/);
     assert.equal(result.warm, null);
     assert.equal(result.after.loaded, true);
     const seconds = (wav.length - 44) / 2 / 16000;
-    assert.ok(Math.abs(result.transcript.duration_seconds - seconds) < 0.05, `duration ${result.transcript.duration_seconds}`);
+    assert.ok(
+      Math.abs(result.transcript.duration_seconds - seconds) < 0.05,
+      `duration ${result.transcript.duration_seconds}`,
+    );
     assert.equal(typeof result.transcript.text, "string");
     for (const s of result.transcript.segments) {
       assert.ok(s.start >= 0 && s.start <= s.end, JSON.stringify(s));
-      assert.ok(s.start < result.transcript.duration_seconds, JSON.stringify(s));
+      assert.ok(
+        s.start < result.transcript.duration_seconds,
+        JSON.stringify(s),
+      );
       assert.equal(typeof s.text, "string");
     }
   });
@@ -90,6 +109,9 @@ describe("on-device transcription through the page", () => {
         catch (e) { out.push(String(e)); }
       }
       return out;`);
-    assert.deepEqual(errors, ["expected the WAV bytes as the request body", "expected the WAV bytes as the request body"]);
+    assert.deepEqual(errors, [
+      "expected the WAV bytes as the request body",
+      "expected the WAV bytes as the request body",
+    ]);
   });
 });

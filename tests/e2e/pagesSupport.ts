@@ -117,14 +117,3 @@ export async function type(
   await field.clear();
   await field.sendKeys(text);
 }
-
-export async function switchToWindow(app: App, label: string): Promise<void> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    const current = await app.driver.executeScript<string | null>(
-      "return window.__TN_IPC__ ? window.__TN_IPC__.label : null;",
-    );
-    if (current === label) return;
-  }
-  throw new Error(`no window labelled ${label}`);
-}

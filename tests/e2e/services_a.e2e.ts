@@ -49,17 +49,6 @@ async function eventually<T>(
   }
 }
 
-async function switchToWindow(app: App, label: string): Promise<void> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    const current = await app.driver.executeScript<string | null>(
-      "return window.__TN_IPC__ ? window.__TN_IPC__.label : null;",
-    );
-    if (current === label) return;
-  }
-  throw new Error(`no window labelled ${label}`);
-}
-
 // Runs one service call in the current page; answers {ok, value} or {ok: false, error}.
 const CALL = `
   const [name, args] = arguments;
@@ -260,14 +249,14 @@ describe("shell services: files, fetch, opener, start at login, deep links", () 
     });
     assert.equal(existsSync(entry), false);
 
-    await switchToWindow(app, "floater");
+    await app.switchToWindow("floater");
     try {
       await app.waitFor("!!window.__tn", 20000);
       const refused = await call("plugin:autostart|enable");
       assert.equal(refused.ok, false);
       assert.equal(existsSync(entry), false);
     } finally {
-      await switchToWindow(app, "main");
+      await app.switchToWindow("main");
     }
   });
 
@@ -296,23 +285,44 @@ describe("shell services: files, fetch, opener, start at login, deep links", () 
   });
 
   test("the desktop opens a link with the program's scheme in the running program", async () => {
-    const entry = join(app.home, ".local/share/applications/com.kelmora.zorvane-desktop.desktop");
+    const entry = join(
+      app.home,
+      ".local/share/applications/com.kelmora.zorvane-desktop.desktop",
+    );
     const deadline = Date.now() + 10000;
-    while (!existsSync(entry) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    while (!existsSync(entry) && Date.now() < deadline)
+      await new Promise((r) => setTimeout(r, 100));
     const text = readFileSync(entry, "utf8");
-    assert.match(text, /^MimeType=x-scheme-handler\/tavronotes;x-scheme-handler\/zorvaneapp;$/m);
+    assert.match(
+      text,
+      /^MimeType=x-scheme-handler\/tavronotes;x-scheme-handler\/zorvaneapp;$/m,
+    );
     assert.ok(text.includes(`Exec="${PROGRAM}" %u`), text);
-    const env = { HOME: app.home, XDG_DATA_HOME: join(app.home, ".local/share"), XDG_CONFIG_HOME: join(app.home, ".config") };
-    const handler = await runProcess("gio", ["mime", "x-scheme-handler/tavronotes"], env);
+    const env = {
+      HOME: app.home,
+      XDG_DATA_HOME: join(app.home, ".local/share"),
+      XDG_CONFIG_HOME: join(app.home, ".config"),
+    };
+    const handler = await runProcess(
+      "gio",
+      ["mime", "x-scheme-handler/tavronotes"],
+      env,
+    );
     assert.match(handler.output, /com\.kelmora\.zorvane-desktop\.desktop/);
 
     await app.run(`window.__opened = [];
       await window.__tn.listen("deep-link://new-url", (e) => window.__opened.push(e.payload));
       return null;`);
-    const opened = await runProcess("gio", ["open", "tavronotes://share/desk-top-token"], env);
+    const opened = await runProcess(
+      "gio",
+      ["open", "tavronotes://share/desk-top-token"],
+      env,
+    );
     assert.equal(opened.code, 0, opened.output);
     await app.waitFor("window.__opened.length === 1", 15000);
-    assert.deepEqual(await app.run("return window.__opened"), [["tavronotes://share/desk-top-token"]]);
+    assert.deepEqual(await app.run("return window.__opened"), [
+      ["tavronotes://share/desk-top-token"],
+    ]);
   });
 
   test("application information and the user's folders", async () => {

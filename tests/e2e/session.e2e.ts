@@ -2,7 +2,7 @@
 import { after, afterEach, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import type { App } from "./harness";
-import { PagesTestBed, session, switchToWindow } from "./pagesSupport";
+import { PagesTestBed, session } from "./pagesSupport";
 
 describe("page frame and session", () => {
   const bed = new PagesTestBed();
@@ -84,7 +84,7 @@ describe("page frame and session", () => {
       1,
     );
 
-    await switchToWindow(app, "floater");
+    await app.switchToWindow("floater");
     await app.waitFor("!!window.__tnPages", 20000);
     assert.equal(
       await app.run<number>(

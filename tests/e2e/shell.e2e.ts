@@ -14,7 +14,10 @@ describe("window shell", () => {
 
   test("the main page runs in the main window", async () => {
     assert.equal(await app.run("return window.__tn.label"), "main");
-    assert.match(await app.driver.getCurrentUrl(), /^app:\/\/localhost\/index\.html/);
+    assert.match(
+      await app.driver.getCurrentUrl(),
+      /^app:\/\/localhost\/index\.html/,
+    );
   });
 
   test("an unknown command rejects with an error naming it", async () => {
@@ -48,7 +51,9 @@ describe("window shell", () => {
   });
 
   test("a page navigation away from the program's pages is refused", async () => {
-    await app.run(`window.location.href = "http://127.0.0.1:9/elsewhere"; return null;`);
+    await app.run(
+      `window.location.href = "http://127.0.0.1:9/elsewhere"; return null;`,
+    );
     await new Promise((r) => setTimeout(r, 500));
     const url = await app.driver.getCurrentUrl();
     assert.match(url, /^app:\/\/localhost\//);
@@ -78,40 +83,43 @@ describe("window shell", () => {
       const deadline = Date.now() + 20000;
       while ((json.length < 200 || bytes.length < 300) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
       return { json, bytes };`);
-    assert.deepEqual(result.json, Array.from({ length: 200 }, (_, i) => i));
-    assert.deepEqual(result.bytes, Array.from({ length: 300 }, (_, i) => i));
+    assert.deepEqual(
+      result.json,
+      Array.from({ length: 200 }, (_, i) => i),
+    );
+    assert.deepEqual(
+      result.bytes,
+      Array.from({ length: 300 }, (_, i) => i),
+    );
   });
 
   test("two windows exchange events", async () => {
-    const mainHandle = await app.driver.getWindowHandle();
-    let floaterHandle = "";
-    for (const h of await app.driver.getAllWindowHandles()) {
-      await app.driver.switchTo().window(h);
-      if ((await app.driver.executeScript("return window.__TN_IPC__ && window.__TN_IPC__.label")) === "floater") {
-        floaterHandle = h;
-      }
-    }
-    assert.ok(floaterHandle, "the floater's page is reachable");
-    await app.driver.switchTo().window(floaterHandle);
+    await app.switchToWindow("floater");
     await app.waitFor("!!window.__tn");
     await app.run(`
       window.__got = [];
       await window.__tn.listen("test://to-floater", (e) => window.__got.push([e.payload, e.source]));
       return null;`);
-    await app.driver.switchTo().window(mainHandle);
+    await app.switchToWindow("main");
     await app.run(`
       window.__got = [];
       await window.__tn.listen("test://to-main", (e) => window.__got.push([e.payload, e.source]));
       await window.__tn.emitTo("floater", "test://to-floater", { action: "pause" });
       return null;`);
-    await app.driver.switchTo().window(floaterHandle);
+    await app.switchToWindow("floater");
     await app.waitFor("window.__got.length === 1");
-    assert.deepEqual(await app.run("return window.__got"), [[{ action: "pause" }, "main"]]);
-    await app.run(`await window.__tn.emitTo("main", "test://to-main", { status: "recording" }); return null;`);
-    await app.driver.switchTo().window(mainHandle);
+    assert.deepEqual(await app.run("return window.__got"), [
+      [{ action: "pause" }, "main"],
+    ]);
+    await app.run(
+      `await window.__tn.emitTo("main", "test://to-main", { status: "recording" }); return null;`,
+    );
+    await app.switchToWindow("main");
     await app.waitFor("window.__got.length === 1");
     await new Promise((r) => setTimeout(r, 300));
-    assert.deepEqual(await app.run("return window.__got"), [[{ status: "recording" }, "floater"]]);
+    assert.deepEqual(await app.run("return window.__got"), [
+      [{ status: "recording" }, "floater"],
+    ]);
   });
 
   test("a page of another origin cannot reach native code", async () => {

@@ -47,24 +47,6 @@ async function waitUntil(
   }
 }
 
-/** Switches WebDriver to the window whose page runs under `label`. */
-async function switchToLabel(app: App, label: string): Promise<void> {
-  for (const handle of await app.driver.getAllWindowHandles()) {
-    await app.driver.switchTo().window(handle);
-    try {
-      if (
-        (await app.driver.executeScript(
-          "return window.__TN_IPC__ && window.__TN_IPC__.label",
-        )) === label
-      )
-        return;
-    } catch {
-      // a page still loading
-    }
-  }
-  throw new Error(`no WebDriver window runs the page of "${label}"`);
-}
-
 const listenCloseRequests = `
   window.__closeRequests = [];
   await window.__tn.listen("window://close-requested", (e) => window.__closeRequests.push(e.payload));
@@ -239,9 +221,9 @@ describe("windows", () => {
       setInterval(() => { window.__pace.ticks++; }, 50);
       return null;`;
     const read = `return { ticks: window.__pace.ticks, elapsed: Date.now() - window.__pace.start };`;
-    await switchToLabel(app, "floater");
+    await app.switchToWindow("floater");
     await app.run(measure);
-    await switchToLabel(app, "main");
+    await app.switchToWindow("main");
     await app.run(
       `await window.__tn.invoke("plugin:window|hide", { label: "main" }); return null;`,
     );
@@ -251,9 +233,9 @@ describe("windows", () => {
     await app.run(
       `await window.__tn.invoke("plugin:window|show", { label: "main" }); return null;`,
     );
-    await switchToLabel(app, "floater");
+    await app.switchToWindow("floater");
     const floater = await app.run<{ ticks: number; elapsed: number }>(read);
-    await switchToLabel(app, "main");
+    await app.switchToWindow("main");
     const pace = (m: { ticks: number; elapsed: number }) =>
       m.ticks / (m.elapsed / 50);
     assert.ok(
