@@ -18,8 +18,11 @@ export interface OpenSocketHandlers {
   onClosed: (socket: WebSocket, event: CloseEvent) => void;
 }
 
+/** WebSocket's OPEN ready state. */
+const OPEN = 1;
+
 export function isOpen(socket: WebSocket | null): socket is WebSocket {
-  return socket !== null && socket.readyState === WebSocket.OPEN;
+  return socket !== null && socket.readyState === OPEN;
 }
 
 export function refusedText(code: number, reason: string): string {
