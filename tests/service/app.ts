@@ -28,6 +28,10 @@ import { registerOrganisationRoutes } from "./organisation/routes";
 import { registerPlanRoutes } from "./plans/routes";
 import { ServiceState } from "./state/store";
 import { registerUserRoutes } from "./users/routes";
+import { registerLiveControl } from "./live/control";
+import { registerLiveRoutes } from "./live/routes";
+import { LiveService } from "./live/service";
+import { attachLiveSocket } from "./live/socket";
 
 export const API_PREFIX = "/api";
 export const CONTROL_PREFIX = "/__test";
@@ -55,6 +59,8 @@ export interface StandIn {
   readonly apiBaseUrl: string;
   readonly deps: ServiceDeps;
   readonly requests: RequestLog;
+  /** The live-transcription socket's keys, switches and connection records. */
+  readonly live: LiveService;
   close(): Promise<void>;
 }
 
@@ -108,8 +114,12 @@ export async function startStandIn(
   registerDriveRoutes(api, pages, deps);
   registerOrganisationRoutes(api, deps);
   registerConsolePages(pages, deps);
+  const live = new LiveService(now);
+  registerLiveRoutes(api, deps, live);
+  registerLiveControl(control, live);
   registerControlRoutes(control, deps, {
     requests,
+    resetOthers: () => live.reset(),
     releaseHeld: () => {
       const count = held.size;
       for (const res of held) res.destroy();
@@ -327,6 +337,8 @@ export async function startStandIn(
     });
   });
 
+  const detachLive = attachLiveSocket(server, live, { isLoopbackHost, log });
+
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(options.port ?? 0, host, () => {
@@ -344,7 +356,9 @@ export async function startStandIn(
     apiBaseUrl: `${origin}${API_PREFIX}`,
     deps,
     requests,
+    live,
     close: async () => {
+      detachLive();
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
       for (const res of held) res.destroy();
