@@ -4,10 +4,12 @@ import { AppRoot } from "./shell/AppRoot";
 import { exposeTestHooks } from "./native/testHooks";
 import { exposePageTestHooks } from "./shell/pageTestHooks";
 import { recordingFrameServices } from "./recording/session/frameWiring";
+import { exposeRecorderTestHooks } from "./recording/session/recorderTestHooks";
 import "./index.css";
 
 exposeTestHooks();
 exposePageTestHooks();
+exposeRecorderTestHooks();
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
