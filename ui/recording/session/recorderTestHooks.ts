@@ -1,3 +1,5 @@
+import { useAuthStore } from "../../session/auth/authStore";
+import { useAlertStore } from "../../shell/alerts/alertStore";
 import { pageTestMode } from "../../shell/pageTestHooks";
 import { useRecordingStore } from "../store/recordingStore";
 import { recorder } from "./recorder";
@@ -15,7 +17,22 @@ async function base64Of(blob: Blob | null): Promise<string | null> {
 /** Under test automation only: the end-to-end tests drive the recorder here. */
 export function exposeRecorderTestHooks(): void {
   if (!pageTestMode()) return;
+  // Every distinct status, notice and caption the store passes through, in order.
+  let changes: string[] = [];
+  useRecordingStore.subscribe((now, before) => {
+    if (now.status !== before.status) changes.push(`status:${now.status}`);
+    if (now.transcriptNotice !== before.transcriptNotice)
+      changes.push(`notice:${now.transcriptNotice}`);
+    if (now.processingMessage !== before.processingMessage)
+      changes.push(`processing:${now.processingMessage}`);
+  });
   (window as unknown as { __tnRecorder: unknown }).__tnRecorder = {
+    /** The controller itself, for benchmarks that time its steps on prepared audio. */
+    instance: recorder,
+    changes: () => changes,
+    clearChanges: () => {
+      changes = [];
+    },
     start: () => recorder.start(),
     pause: () => recorder.pause(),
     resume: () => recorder.resume(),
@@ -38,7 +55,13 @@ export function exposeRecorderTestHooks(): void {
       languageCode: recorder.languageCode,
       maxRecordingSeconds: recorder.maxRecordingSeconds,
       warningSeconds: recorder.warningSeconds,
+      offlineLiveCursor: recorder.offlineLiveCursor,
     }),
     wavBase64: () => base64Of(recorder.cachedWav),
+    refreshUser: () => useAuthStore.getState().refreshUser(),
+    alerts: () =>
+      useAlertStore
+        .getState()
+        .queue.map(({ title, message }) => ({ title, message })),
   };
 }
