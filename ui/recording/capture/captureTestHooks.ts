@@ -24,13 +24,22 @@ function base64Of(frames: readonly Int16Array[]): string {
 export const captureTestHooks = {
   /** The page's permission query for the microphone ("granted", "denied", "prompt"). */
   async permissionState(): Promise<string> {
-    return (await navigator.permissions.query({ name: "microphone" as PermissionName })).state;
+    return (
+      await navigator.permissions.query({
+        name: "microphone" as PermissionName,
+      })
+    ).state;
   },
 
   /** Starts a capture that keeps every frame; answers null, or the failure's name and message. */
   async start(): Promise<{ name: string; message: string } | null> {
     captureTestHooks.stop();
-    const collected: Collected = { capture: new MicrophoneCapture(), frames: [], levels: [], firstFrameAt: null };
+    const collected: Collected = {
+      capture: new MicrophoneCapture(),
+      frames: [],
+      levels: [],
+      firstFrameAt: null,
+    };
     current = collected;
     try {
       await collected.capture.start(
@@ -45,7 +54,10 @@ export const captureTestHooks = {
       collected.capture.stop();
       current = null;
       const e = error as { name?: unknown; message?: unknown };
-      return { name: String(e?.name ?? "Error"), message: String(e?.message ?? error) };
+      return {
+        name: String(e?.name ?? "Error"),
+        message: String(e?.message ?? error),
+      };
     }
   },
 
@@ -55,11 +67,19 @@ export const captureTestHooks = {
 
   /** Frames and levels so far. */
   counts(): { frames: number; levels: number } {
-    return { frames: current?.frames.length ?? 0, levels: current?.levels.length ?? 0 };
+    return {
+      frames: current?.frames.length ?? 0,
+      levels: current?.levels.length ?? 0,
+    };
   },
 
   /** Ends the capture; answers its frame sizes, levels and every sample as base64 PCM16. */
-  stop(): { frameSizes: number[]; frames: number; maxLevel: number; pcm: string } | null {
+  stop(): {
+    frameSizes: number[];
+    frames: number;
+    maxLevel: number;
+    pcm: string;
+  } | null {
     const collected = current;
     current = null;
     if (!collected) return null;
