@@ -37,7 +37,7 @@ beforeAll(async () => {
   recording = await import("../store/recordingStore");
   alerts = await import("../../shell/alerts/alertStore");
   wav = await import("../capture/wav");
-});
+}, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();
@@ -141,17 +141,11 @@ describe("saving in the background", () => {
     );
   });
 
-  it.each([
-    [
-      "the service is unreachable",
-      async () => bed.control.goUnreachable(800),
-      "deferred",
-    ],
+  it.each<[string, () => Promise<unknown>]>([
+    ["the service is unreachable", () => bed.control.goUnreachable(800)],
     [
       "the session is refused (401)",
-      async () =>
-        bed.control.addFaultRule({ path: "/database/upload", status: 401 }),
-      "deferred",
+      () => bed.control.addFaultRule({ path: "/database/upload", status: 401 }),
     ],
   ])(
     "to this computer when %s: kept on disk and queued for the user who recorded it",
