@@ -40,7 +40,10 @@ describe("cleanSummary", () => {
 describe("cleanActionItems", () => {
   it.each<[unknown, string[] | null]>([
     [["  ", 5, "  Call Ana  "], ["  Call Ana  "]],
-    [["a", "b"], ["a", "b"]],
+    [
+      ["a", "b"],
+      ["a", "b"],
+    ],
     [["No action items found"], ["No action items found"]],
     [["", "   "], null],
     [[], null],

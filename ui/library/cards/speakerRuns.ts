@@ -23,7 +23,9 @@ function timeOf(value: unknown): number | null {
 }
 
 /** Joins each segment to the entry before it when both name the same speaker. */
-export function mergeSpeakerRuns(segments: readonly SegmentLike[]): MergedEntry[] {
+export function mergeSpeakerRuns(
+  segments: readonly SegmentLike[],
+): MergedEntry[] {
   const entries: MergedEntry[] = [];
   for (const segment of segments) {
     const speaker = speakerText(segment.speaker);

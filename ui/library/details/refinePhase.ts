@@ -1,12 +1,7 @@
 // What the refinement banner says and how far along it is.
 
 export type RefinePhase =
-  | ""
-  | "uploading"
-  | "queued"
-  | "saving"
-  | "complete"
-  | (string & {});
+  "" | "uploading" | "queued" | "saving" | "complete" | (string & {});
 
 const PHASE_LABELS: Record<string, string> = {
   uploading: "Uploading audio file...",
