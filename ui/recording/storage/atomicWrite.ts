@@ -1,0 +1,26 @@
+import { remove, rename, writeFile } from "../../native/fs";
+
+/**
+ * Writes a file so that readers see either the old content or the whole new one: the bytes go
+ * to a temporary file beside it (flushed to disk by the shell), which then replaces the target.
+ */
+export async function writeFileAtomic(
+  path: string,
+  bytes: Uint8Array,
+): Promise<void> {
+  const temporary = `${path}.tmp-${crypto.randomUUID()}`;
+  try {
+    await writeFile(temporary, bytes);
+    await rename(temporary, path);
+  } catch (error) {
+    await remove(temporary).catch(() => undefined);
+    throw error;
+  }
+}
+
+export async function writeTextFileAtomic(
+  path: string,
+  text: string,
+): Promise<void> {
+  await writeFileAtomic(path, new TextEncoder().encode(text));
+}
