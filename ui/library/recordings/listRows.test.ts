@@ -49,7 +49,8 @@ describe("isOnOtherDevice", () => {
     ["MACOS platform", { source_platform: "MACOS" }, undefined, false],
   ])("%s", (_name, fields, known, expected) => {
     const local = row("1", { file_location: "local", ...fields });
-    const availability = known === undefined ? {} : { "1": known };
+    const availability: Record<string, boolean> =
+      known === undefined ? {} : { "1": known };
     expect(isOnOtherDevice(local, availability)).toBe(expected);
   });
 
