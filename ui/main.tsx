@@ -7,6 +7,7 @@ import { recordingFrameServices } from "./recording/session/frameWiring";
 import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
+import { exposeRecorderTestHooks } from "./recording/session/recorderTestHooks";
 import "./index.css";
 
 exposeTestHooks();
@@ -15,6 +16,7 @@ installRecordingSaver();
 exposeSavingTestHooks();
 
 const startup = { startPendingSync };
+exposeRecorderTestHooks();
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>

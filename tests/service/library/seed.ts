@@ -56,7 +56,10 @@ export function seedRecordings(
   const start = deps.state.now() - count * 3_600_000;
   const ids: string[] = [];
   for (let i = 1; i <= count; i++) {
-    const id = `${prefix.toLowerCase().replace(/[^a-z0-9]+/g, "-")}-${userId}-${i}`;
+    const id =
+      count === 1 && typeof record.id === "string"
+        ? record.id
+        : `${prefix.toLowerCase().replace(/[^a-z0-9]+/g, "-")}-${userId}-${i}`;
     const audio = book.putObject(silentWav(), "audio/wav");
     book.add({
       id,
