@@ -4,7 +4,6 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { By } from "selenium-webdriver";
 import type { App } from "./harness";
 import { PagesTestBed, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
