@@ -31,6 +31,10 @@ import { ServiceState } from "./state/store";
 import { registerUserRoutes } from "./users/routes";
 import { registerAgentRoutes } from "./agent/routes";
 import {
+  registerLibraryControl,
+  registerLibraryRoutes,
+} from "./library/routes";
+import {
   registerRecordingControl,
   registerRecordingRoutes,
 } from "./recordings/routes";
@@ -124,7 +128,9 @@ export async function startStandIn(
   registerConsolePages(pages, deps);
   registerRecordingRoutes(api, pages, deps);
   registerAgentRoutes(api, deps);
+  registerLibraryRoutes(api, deps);
   registerRecordingControl(control, deps);
+  registerLibraryControl(control, deps);
   control.post("/unreachable", async (ctx) => {
     const body = await ctx.body();
     const forMs =

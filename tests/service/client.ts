@@ -225,6 +225,44 @@ export class StandInClient {
     return this.call("GET", `/recordings${query}`);
   }
 
+  /** Adds `count` recordings to the account (see library/seed.ts); answers their ids, newest first. */
+  async seedRecordings(
+    email: string,
+    options: {
+      count: number;
+      prefix?: string;
+      record?: Record<string, unknown>;
+      transcript?: Record<string, unknown>;
+    },
+  ): Promise<string[]> {
+    return (
+      await this.call<{ ids: string[] }>("POST", "/recordings/seed", {
+        email,
+        ...options,
+      })
+    ).ids;
+  }
+
+  /** How the next refinement jobs end: "complete", "fail" (with `errorDetail`) or "never-ends". */
+  setDiarizeMode(
+    mode: "complete" | "fail" | "never-ends",
+    errorDetail?: string,
+  ): Promise<unknown> {
+    return this.call("POST", "/diarize", { mode, errorDetail });
+  }
+
+  diarizeJobs(): Promise<
+    {
+      id: string;
+      recordingId: string;
+      status: string | null;
+      acknowledged: boolean;
+      uploadedBytes: number;
+    }[]
+  > {
+    return this.call("GET", "/diarize/jobs");
+  }
+
   /** The bytes of a stored object. */
   async object(key: string): Promise<Buffer> {
     const res = await fetch(

@@ -3,6 +3,8 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
+import { RecordingDetailsScreen } from "../library/details/RecordingDetailsScreen";
+import { MyRecordingsScreen } from "../library/recordings/MyRecordingsScreen";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
 import { SessionPrompts } from "../session/signin/SessionPrompts";
@@ -35,6 +37,8 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       LoginScreen,
       RegisterScreen,
       HomeScreen: SessionPrompts,
+      MyRecordingsScreen,
+      RecordingDetailsScreen,
       ...screens,
     }),
     [screens],

@@ -26,6 +26,10 @@ export interface StoredRecording {
     segments: JsonValue[];
     summary: JsonValue;
     action_items: JsonValue;
+    summary_en?: JsonValue;
+    action_items_en?: JsonValue;
+    original_language?: JsonValue;
+    is_refined?: JsonValue;
   };
   audioObjectKey: string | null;
   attachments: StoredAttachment[];

@@ -279,7 +279,14 @@ function attachmentJson(
   };
 }
 
-const CONTENT_KEYS = ["summary", "action_items"] as const;
+const CONTENT_KEYS = [
+  "summary",
+  "action_items",
+  "summary_en",
+  "action_items_en",
+  "original_language",
+  "is_refined",
+] as const;
 
 /**
  * The recordings API: registration, cloud upload, list, record, content, statistics,

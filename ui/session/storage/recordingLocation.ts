@@ -1,6 +1,7 @@
 import { isRecord } from "../api/apiErrorBody";
 import { useAuthStore } from "../auth/authStore";
 import { isEnterprisePlan } from "../auth/roles";
+import { sourceLabel } from "../../library/api/sourcePlatform";
 
 /** The fields of a recording record that say where its audio lives. */
 export interface RecordingLocationFields {
@@ -13,6 +14,11 @@ export interface RecordingLocationFields {
 }
 
 export const LOCAL_DEVICE_LABEL = "Local · This device";
+
+/** The place of a local recording made on another device, e.g. "Local · iOS". */
+export function localSourceLabel(recording: RecordingLocationFields): string {
+  return `Local · ${sourceLabel(recording.source, recording.source_platform)}`;
+}
 
 function upper(value: unknown): string {
   return typeof value === "string" ? value.toUpperCase() : "";

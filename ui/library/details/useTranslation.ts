@@ -1,0 +1,124 @@
+import { useEffect, useRef, useState } from "react";
+import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingContent } from "../api/transcript";
+import { describeError } from "../../session/api/errorText";
+import { queryClient, queryKeys } from "../../session/api/queryClient";
+import { cleanActionItems, cleanSummary } from "../cards/placeholders";
+import { storeNotes } from "./storeNotes";
+import { translateToEnglish } from "./translateApi";
+
+export type TranslateCard = "summary" | "actions";
+
+interface Held {
+  summary: string | null;
+  actionItems: string[] | null;
+}
+
+/** Held English versions of summary and action items, with a toggle per card. */
+export function useTranslation(options: {
+  id: string;
+  record: RecordingInfo | undefined;
+  content: RecordingContent | undefined;
+  summary: string | null;
+  actionItems: string[];
+  contentLanguage: string | null;
+  onError: (text: string) => void;
+}) {
+  const { id, record, content, summary, actionItems } = options;
+  const [held, setHeld] = useState<Held>({ summary: null, actionItems: null });
+  const [showing, setShowing] = useState({ summary: false, actions: false });
+  const [translating, setTranslating] = useState(false);
+
+  const identity = `${id}\u0000${summary ?? ""}\u0000${actionItems.length}`;
+  const storedEn = content?.transcript_data;
+  const storedKey = JSON.stringify([
+    storedEn?.summary_en ?? null,
+    storedEn?.action_items_en ?? null,
+  ]);
+  const lastIdentity = useRef<string | null>(null);
+  const arrived = content !== undefined;
+  useEffect(() => {
+    if (!arrived) return;
+    if (lastIdentity.current !== identity) {
+      lastIdentity.current = identity;
+      setHeld({ summary: null, actionItems: null });
+      setShowing({ summary: false, actions: false });
+      return;
+    }
+    const summaryEn = cleanSummary(storedEn?.summary_en);
+    const itemsEn = cleanActionItems(storedEn?.action_items_en);
+    setHeld((current) => ({
+      summary: summaryEn ?? current.summary,
+      actionItems: itemsEn ?? current.actionItems,
+    }));
+    // Only a change of identity or of the stored English versions matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [identity, storedKey, arrived]);
+
+  const persist = async (answer: {
+    summary_en?: string | null;
+    action_items_en?: string[] | null;
+    original_language?: string | null;
+  }) => {
+    if (!record?.transcript_location) return;
+    const originalLanguage =
+      answer.original_language ?? options.contentLanguage ?? null;
+    try {
+      await storeNotes(record, {
+        summary_en: answer.summary_en ?? null,
+        action_items_en: answer.action_items_en ?? null,
+        original_language: originalLanguage,
+      });
+      queryClient.setQueryData<RecordingContent>(
+        [queryKeys.recordingContent, id, record.file_location],
+        (current) =>
+          current && {
+            ...current,
+            transcript_data: {
+              ...current.transcript_data,
+              summary_en: answer.summary_en ?? null,
+              action_items_en: answer.action_items_en ?? null,
+              original_language: originalLanguage,
+            },
+          },
+      );
+    } catch (error) {
+      console.error("[recording] failed to persist translation:", error);
+    }
+  };
+
+  const press = async (card: TranslateCard) => {
+    if (showing[card]) {
+      setShowing((current) => ({ ...current, [card]: false }));
+      return;
+    }
+    if (held.summary === null && (held.actionItems?.length ?? 0) === 0) {
+      setTranslating(true);
+      try {
+        const answer = await translateToEnglish(summary, actionItems);
+        setHeld({
+          summary: answer.summary_en ?? null,
+          actionItems: answer.action_items_en ?? null,
+        });
+        void persist(answer);
+      } catch (error) {
+        options.onError(
+          describeError(error, "Could not translate this recording."),
+        );
+        return;
+      } finally {
+        setTranslating(false);
+      }
+    }
+    setShowing((current) => ({ ...current, [card]: true }));
+  };
+
+  return {
+    translating,
+    showingSummary: showing.summary,
+    showingActions: showing.actions,
+    summary: showing.summary ? held.summary : null,
+    actionItems: showing.actions ? held.actionItems : null,
+    press: (card: TranslateCard) => void press(card),
+  };
+}
