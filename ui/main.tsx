@@ -7,6 +7,8 @@ import { recordingFrameServices } from "./recording/session/frameWiring";
 import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
+import { FloaterWidget } from "./shell/floater/FloaterWidget";
+import { wireWindows } from "./windowsWiring";
 import "./index.css";
 
 exposeTestHooks();
@@ -14,10 +16,15 @@ exposePageTestHooks();
 installRecordingSaver();
 exposeSavingTestHooks();
 
-const startup = { startPendingSync };
+const startup = { ...wireWindows(), startPendingSync };
+const screens = { FloaterWidget };
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
-    <AppRoot services={recordingFrameServices} startup={startup} />
+    <AppRoot
+      services={recordingFrameServices}
+      startup={startup}
+      screens={screens}
+    />
   </React.StrictMode>,
 );
