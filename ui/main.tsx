@@ -8,6 +8,7 @@ import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
 import { FloaterWidget } from "./shell/floater/FloaterWidget";
+import { RecordingScreen } from "./recording/screen/RecordingScreen";
 import { wireWindows } from "./windowsWiring";
 import "./index.css";
 
@@ -17,7 +18,7 @@ installRecordingSaver();
 exposeSavingTestHooks();
 
 const startup = { ...wireWindows(), startPendingSync };
-const screens = { FloaterWidget };
+const screens = { FloaterWidget, RecordingScreen };
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
