@@ -7,6 +7,7 @@ import { recordingFrameServices } from "./recording/session/frameWiring";
 import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
+import { exposeRecorderTestHooks } from "./recording/session/recorderTestHooks";
 import { FloaterWidget } from "./shell/floater/FloaterWidget";
 import { RecordingScreen } from "./recording/screen/RecordingScreen";
 import { wireWindows } from "./windowsWiring";
@@ -16,6 +17,7 @@ exposeTestHooks();
 exposePageTestHooks();
 installRecordingSaver();
 exposeSavingTestHooks();
+exposeRecorderTestHooks();
 
 const startup = { ...wireWindows(), startPendingSync };
 const screens = { FloaterWidget, RecordingScreen };

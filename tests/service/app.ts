@@ -34,6 +34,10 @@ import {
   registerRecordingControl,
   registerRecordingRoutes,
 } from "./recordings/routes";
+import { registerLiveControl } from "./live/control";
+import { registerLiveRoutes } from "./live/routes";
+import { LiveService } from "./live/service";
+import { attachLiveSocket } from "./live/socket";
 
 export const API_PREFIX = "/api";
 export const CONTROL_PREFIX = "/__test";
@@ -63,6 +67,8 @@ export interface StandIn {
   readonly apiBaseUrl: string;
   readonly deps: ServiceDeps;
   readonly requests: RequestLog;
+  /** The live-transcription socket's keys, switches and connection records. */
+  readonly live: LiveService;
   close(): Promise<void>;
 }
 
@@ -137,8 +143,12 @@ export async function startStandIn(
     setImmediate(() => goUnreachable(forMs));
     return { kind: "json", status: 200, body: { data: { forMs } } };
   });
+  const live = new LiveService(now);
+  registerLiveRoutes(api, deps, live);
+  registerLiveControl(control, live);
   registerControlRoutes(control, deps, {
     requests,
+    resetOthers: () => live.reset(),
     releaseHeld: () => {
       const count = held.size;
       for (const res of held) res.destroy();
@@ -359,6 +369,8 @@ export async function startStandIn(
     });
   });
 
+  const detachLive = attachLiveSocket(server, live, { isLoopbackHost, log });
+
   await new Promise<void>((resolve, reject) => {
     server.once("error", reject);
     server.listen(options.port ?? 0, host, () => {
@@ -391,8 +403,10 @@ export async function startStandIn(
     apiBaseUrl: `${origin}${API_PREFIX}`,
     deps,
     requests,
+    live,
     close: async () => {
       closed = true;
+      detachLive();
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
       if (unreachableTimer) {

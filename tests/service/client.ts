@@ -243,6 +243,42 @@ export class StandInClient {
     return this.call("DELETE", "/requests");
   }
 
+  /** Merges the live socket's switches (refuse, neverOpen, dropAfterFrames, refusedLanguages, ...). */
+  setLiveSwitches(switches: Record<string, unknown>): Promise<unknown> {
+    return this.call("POST", "/live/switches", switches);
+  }
+
+  /** Every live connection attempt since the last reset, without the audio. */
+  liveConnections(): Promise<LiveConnection[]> {
+    return this.call("GET", "/live/connections");
+  }
+
+  /** One live connection with every audio byte it received (16-bit little-endian PCM). */
+  async liveConnection(
+    id: number,
+  ): Promise<LiveConnection & { audio: Buffer }> {
+    const found = await this.call<LiveConnection & { audio: string }>(
+      "GET",
+      `/live/connections/${id}`,
+    );
+    return { ...found, audio: Buffer.from(found.audio, "base64") };
+  }
+
+  /** Cuts every open live connection (no close frame); answers how many. */
+  async dropLiveConnections(): Promise<number> {
+    return (await this.call<{ dropped: number }>("POST", "/live/drop")).dropped;
+  }
+
+  liveSessions(): Promise<{ meetingId: string; userId: number; at: string }[]> {
+    return this.call("GET", "/live/sessions");
+  }
+
+  discardedReports(): Promise<
+    { durationSeconds: number; userId: number; at: string }[]
+  > {
+    return this.call("GET", "/live/discarded");
+  }
+
   private async call<T>(
     method: string,
     path: string,
@@ -270,6 +306,35 @@ export class StandInClient {
     }
     return (parsed as { data: T }).data;
   }
+}
+
+/** What the stand-in recorded of one live connection (see live/connection-log.ts). */
+export interface LiveConnection {
+  id: number;
+  query: Record<string, string>;
+  scheme: string | null;
+  protocolCount: number;
+  keyCheck: "valid" | "expired" | "unknown" | "missing";
+  outcome: "pending" | "held" | "refused" | "open" | "closed" | "dropped";
+  refusal: Record<string, unknown> | null;
+  openedAtMs: number | null;
+  closedAtMs: number | null;
+  closeCode: number | null;
+  closeReason: string;
+  closedBy: "client" | "server" | null;
+  frameCount: number;
+  audioBytes: number;
+  frameSizes: number[];
+  frames: { bytes: number; atMs: number }[];
+  texts: { text: string; atMs: number }[];
+  keepAlives: number;
+  closeStreams: number;
+  results: {
+    is_final: boolean;
+    start: number;
+    duration: number;
+    channel: { alternatives: { transcript: string }[] };
+  }[];
 }
 
 export interface StartOptions {

@@ -16,6 +16,8 @@ export interface ControlHooks {
   requests: RequestLog;
   /** Drops every held connection (answered by nothing) so clients see the connection fail. */
   releaseHeld(): number;
+  /** Resets state kept outside the service's records (the live socket's). */
+  resetOthers?(): void;
 }
 
 /** Largest token lifetime a test may ask for; negative values mint an expired token. */
@@ -49,6 +51,7 @@ export function registerControlRoutes(
     deps.state.reset();
     deps.faults.reset();
     hooks.requests.clear();
+    hooks.resetOthers?.();
     const released = hooks.releaseHeld();
     return ok({ reset: true, releasedConnections: released });
   });

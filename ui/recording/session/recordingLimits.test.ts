@@ -15,9 +15,19 @@ describe("per-user recording limits", () => {
     ["limit missing", {}, 3600, 300],
     ["limit 0", { max_recording_minutes: 0 }, 3600, 300],
     ["limit negative", { max_recording_minutes: -5 }, 3600, 300],
-    ["limit not a number", { max_recording_minutes: "soon" }, 3600, 300],
+    [
+      "limit not a number",
+      { max_recording_minutes: "soon" } as unknown as UserData,
+      3600,
+      300,
+    ],
     ["limit 90", { max_recording_minutes: 90 }, 5400, 300],
-    ["limit as text 90", { max_recording_minutes: "90" }, 5400, 300],
+    [
+      "limit as text 90",
+      { max_recording_minutes: "90" } as unknown as UserData,
+      5400,
+      300,
+    ],
     ["fractional minutes round", { max_recording_minutes: 1.51 }, 91, 45],
     ["5 minutes: warning halves", { max_recording_minutes: 5 }, 300, 150],
     [

@@ -1,0 +1,319 @@
+// A recording in the real program: the test microphone (a PulseAudio source) carries espeak-ng
+// speech, a tone plays into the default output, the stand-in's live socket transcribes, and the
+// on-device engine (a generated tiny model) fills what the socket missed.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { App, ROOT, runProcess } from "./harness";
+import { PagesTestBed } from "./pagesSupport";
+import { SEED_EMAILS } from "../service/state/seeds";
+
+const MIC_SINK = process.env.TN_MIC_SINK ?? "tn_mic_in";
+const SPEAKERS = "tn_speakers";
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+interface StoreView {
+  status: string;
+  finalText: string;
+  segments: { text: string; start?: number; end?: number }[];
+  transcriptNotice: string | null;
+  durationSeconds: number;
+  error: string | null;
+  micBlocked: boolean;
+}
+
+interface ControllerView {
+  offlineMode: boolean;
+  recordedSamples: number;
+  unsentRanges: { start: number; end: number }[];
+  offlineLiveCursor: number;
+}
+
+/** Power of one frequency in 16 kHz samples, relative to the signal's total power. */
+function toneShare(samples: Int16Array, hz: number): number {
+  const k = (2 * Math.PI * hz) / 16000;
+  let re = 0;
+  let im = 0;
+  let total = 0;
+  for (let i = 0; i < samples.length; i++) {
+    re += samples[i] * Math.cos(k * i);
+    im -= samples[i] * Math.sin(k * i);
+    total += samples[i] * samples[i];
+  }
+  return total === 0 ? 0 : ((re * re + im * im) * 2) / samples.length / total;
+}
+
+function pcm(bytes: Buffer, offset = 0): Int16Array {
+  const copy = Buffer.from(bytes.subarray(offset));
+  return new Int16Array(copy.buffer, copy.byteOffset, copy.byteLength >> 1);
+}
+
+describe("recording road in the real program", () => {
+  const bed = new PagesTestBed();
+  let app: App;
+  let dir: string;
+  let speech: string;
+  let tone: string;
+
+  const store = () => app.run<StoreView>("return window.__tnRecorder.state();");
+  const controller = () =>
+    app.run<ControllerView>("return window.__tnRecorder.controller();");
+  const changes = () =>
+    app.run<string[]>("return window.__tnRecorder.changes();");
+  const call = (name: string) =>
+    app.run<null>(`await window.__tnRecorder.${name}(); return null;`);
+  const play = async (file: string, device: string) => {
+    const { code, output } = await runProcess("paplay", [
+      `--device=${device}`,
+      file,
+    ]);
+    assert.equal(code, 0, output);
+  };
+  const waitStatus = (status: string, ms = 20000) =>
+    app.waitFor(
+      `window.__tnRecorder.state().status === ${JSON.stringify(status)}`,
+      ms,
+    );
+
+  before(async () => {
+    assert.ok(process.env.PULSE_SERVER, "run inside tests/env/test-env.sh");
+    dir = mkdtempSync(join(tmpdir(), "tn-e2e-recording-"));
+    mkdirSync(join(dir, "models"));
+    execFileSync("python3", [
+      join(ROOT, "tests/tools/make_tiny_whisper_model.py"),
+      join(dir, "models/ggml-base.en-q5_1.bin"),
+    ]);
+    const raw = join(dir, "speech-raw.wav");
+    speech = join(dir, "speech.wav");
+    tone = join(dir, "tone.wav");
+    execFileSync("espeak-ng", [
+      "-w",
+      raw,
+      "Budget review and hiring plan for the quarter.",
+    ]);
+    execFileSync("sox", [raw, "-r", "48000", "-c", "1", "-b", "16", speech]);
+    execFileSync("sox", [
+      "-n",
+      "-r",
+      "48000",
+      "-c",
+      "2",
+      "-b",
+      "16",
+      tone,
+      "synth",
+      "1.5",
+      "sine",
+      "440",
+      "gain",
+      "-6",
+    ]);
+    await bed.useStandIn();
+    app = await bed.startApp({ TN_RESOURCE_DIR: dir });
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await app.waitFor("window.__tnRecorder", 20000);
+  });
+
+  after(async () => {
+    await app
+      ?.run("await window.__tnRecorder.discard(); return null;")
+      .catch(() => undefined);
+    await bed.service?.setLiveSwitches({ refuse: null }).catch(() => undefined);
+    await bed.finish(app);
+    await bed.close();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  test("live: mixed frames stream at 10 a second, pause keeps alive, stop closes the stream", async () => {
+    await app.run("window.__tnRecorder.clearChanges(); return null;");
+    const before = (await bed.service.liveConnections()).length;
+    await call("start");
+    assert.equal(
+      (await store()).status,
+      "recording",
+      JSON.stringify(await store()),
+    );
+    await play(tone, SPEAKERS);
+    await sleep(700);
+    await play(speech, MIC_SINK);
+    await sleep(700);
+    await app.run("window.__tnRecorder.pause(); return null;");
+    await sleep(8600);
+    await call("resume");
+    await Promise.all([play(tone, SPEAKERS), play(speech, MIC_SINK)]);
+    await sleep(700);
+    await call("stop");
+    await waitStatus("reviewing");
+
+    const steps = (await changes()).filter((c) => c.startsWith("status:"));
+    assert.deepEqual(steps, [
+      "status:connecting",
+      "status:recording",
+      "status:paused",
+      "status:recording",
+      "status:stopping",
+      "status:reviewing",
+    ]);
+    const connections = (await bed.service.liveConnections()).slice(before);
+    assert.equal(connections.length, 1);
+    const [live] = connections;
+    assert.equal(live.query.language, "en");
+    assert.equal(live.protocolCount, 2);
+    assert.ok(
+      live.frameSizes.every((n) => n === 3200),
+      "every frame is 3200 bytes",
+    );
+    const gaps = live.frames
+      .slice(1)
+      .map((f, i) => f.atMs - live.frames[i].atMs)
+      .filter((g) => g < 1000)
+      .sort((a, b) => a - b);
+    const median = gaps[gaps.length >> 1];
+    assert.ok(median >= 80 && median <= 120, `median frame gap ${median} ms`);
+    assert.ok(live.keepAlives >= 1, "a keep-alive went out while paused");
+    assert.equal(live.closeStreams, 1);
+    assert.equal(live.closedBy, "server");
+
+    const finals = live.results
+      .filter((r) => r.is_final)
+      .map((r) => r.channel.alternatives[0].transcript);
+    assert.ok(finals.includes("tone"), `finals ${finals.join(",")}`);
+    assert.ok(finals.includes("speech"), `finals ${finals.join(",")}`);
+    const shown = await store();
+    assert.equal(shown.finalText, finals.join(" "));
+
+    // The WAV holds exactly the audio that went out: every frame, mixed, at the recording's length.
+    const { recordedSamples } = await controller();
+    const wav = Buffer.from(
+      (await app.run<string>(
+        "return await window.__tnRecorder.wavBase64();",
+      )) ?? "",
+      "base64",
+    );
+    assert.equal(wav.length, 44 + 2 * recordedSamples);
+    assert.equal(wav.readUInt32LE(24), 16000);
+    const received = await bed.service.liveConnection(live.id);
+    assert.ok(
+      wav.subarray(44).equals(received.audio),
+      "WAV data = audio on the socket",
+    );
+    assert.ok(Math.abs(recordedSamples / 16000 - shown.durationSeconds) <= 1.5);
+    assert.ok(
+      toneShare(pcm(wav, 44), 440) > 0.05,
+      "the system tone is in the recording",
+    );
+    await call("discard");
+  });
+
+  test("a dropped socket: notice, then the gap is transcribed on the device and merged by time", async () => {
+    await app.run("window.__tnRecorder.clearChanges(); return null;");
+    await call("start");
+    await play(speech, MIC_SINK);
+    await sleep(700);
+    assert.equal(await bed.service.dropLiveConnections(), 1);
+    await app.waitFor(
+      "(window.__tnRecorder.state().transcriptNotice || '').startsWith('Live transcript connection lost')",
+    );
+    await play(speech, MIC_SINK);
+    await sleep(500);
+    const { unsentRanges } = await controller();
+    assert.equal(unsentRanges.length, 1);
+    assert.ok(unsentRanges[0].end - unsentRanges[0].start >= 16000);
+    await call("stop");
+    await waitStatus("reviewing", 60000);
+    assert.ok(
+      (await changes()).includes("processing:Transcribing on this device…"),
+    );
+    const { segments } = await store();
+    assert.ok(
+      segments.some((s) => s.text === "speech"),
+      "the live final is kept",
+    );
+    const starts = segments.map((s) => s.start ?? 0);
+    assert.deepEqual(
+      starts,
+      [...starts].sort((a, b) => a - b),
+      "segments in time order",
+    );
+    await call("discard");
+  });
+
+  test("socket refused from the start: on-device passes every 15 s through the real engine", async () => {
+    await bed.service.setLiveSwitches({
+      refuse: { status: 403, reason: "no" },
+    });
+    try {
+      await app.run("window.__tnRecorder.clearChanges(); return null;");
+      await call("start");
+      const shown = await store();
+      assert.equal(shown.status, "recording");
+      assert.match(
+        shown.transcriptNotice ?? "",
+        /^No connection — transcribing on this device/,
+      );
+      assert.equal((await controller()).offlineMode, true);
+      await play(speech, MIC_SINK);
+      await app.waitFor(
+        "window.__tnRecorder.controller().offlineLiveCursor > 0",
+        25000,
+      );
+      await call("stop");
+      await waitStatus("reviewing", 60000);
+      assert.ok(
+        (await changes()).includes("processing:Transcribing on this device…"),
+      );
+    } finally {
+      await bed.service.setLiveSwitches({ refuse: null });
+      await call("discard");
+    }
+  });
+
+  test("a small per-user limit warns, then stops by itself", async () => {
+    await bed.service.patchUser(SEED_EMAILS.individual, {
+      max_recording_minutes: 1,
+    });
+    await call("refreshUser");
+    await app.run("window.__tnRecorder.clearChanges(); return null;");
+    await call("start");
+    const limits = await controller();
+    assert.deepEqual(
+      [
+        await app.run<number>(
+          "return window.__tnRecorder.controller().maxRecordingSeconds;",
+        ),
+        await app.run<number>(
+          "return window.__tnRecorder.controller().warningSeconds;",
+        ),
+      ],
+      [60, 30],
+      JSON.stringify(limits),
+    );
+    await app.waitFor(
+      "window.__tnRecorder.alerts().some((a) => a.title === 'Recording Limit')",
+      25000,
+    );
+    await app.waitFor(
+      "window.__tnRecorder.changes().includes('status:stopping')",
+      45000,
+    );
+    const alerts = await app.run<{ title: string; message: string }[]>(
+      "return window.__tnRecorder.alerts();",
+    );
+    assert.deepEqual(
+      alerts.map((a) => [a.title, a.message]),
+      [
+        ["Recording Limit", "Stopping in 1 minute — 1 minute per recording."],
+        [
+          "Recording Saved",
+          "1 minute per recording reached. Your recording was saved.",
+        ],
+      ].slice(0, alerts.length),
+    );
+    await app.waitFor("window.__tnRecorder.alerts().length === 2", 10000);
+    assert.ok((await store()).durationSeconds <= 60);
+    await call("discard");
+  });
+});
