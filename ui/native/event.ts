@@ -21,7 +21,10 @@ function route(d: Delivery): void {
   }
 }
 
-export async function listen<T>(event: string, callback: EventCallback<T>): Promise<UnlistenFn> {
+export async function listen<T>(
+  event: string,
+  callback: EventCallback<T>,
+): Promise<UnlistenFn> {
   if (!sinkInstalled) {
     addDeliverySink(route);
     sinkInstalled = true;
@@ -43,6 +46,14 @@ export async function emit(event: string, payload?: unknown): Promise<void> {
   await invoke("plugin:event|emit", { event, payload: payload ?? null });
 }
 
-export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
-  await invoke("plugin:event|emit_to", { target, event, payload: payload ?? null });
+export async function emitTo(
+  target: string,
+  event: string,
+  payload?: unknown,
+): Promise<void> {
+  await invoke("plugin:event|emit_to", {
+    target,
+    event,
+    payload: payload ?? null,
+  });
 }

@@ -1,11 +1,17 @@
 // The only place that knows how a call reaches native code: a same-origin POST to
 // app://localhost/ipc/<name>, with the arguments as JSON or the raw bytes as the body.
 
-export type IpcBody = { kind: "json"; value: unknown } | { kind: "bytes"; value: Uint8Array };
+export type IpcBody =
+  { kind: "json"; value: unknown } | { kind: "bytes"; value: Uint8Array };
 
-export type IpcAnswer = { ok: true; value: unknown } | { ok: false; error: string };
+export type IpcAnswer =
+  { ok: true; value: unknown } | { ok: false; error: string };
 
-export type IpcTransport = (name: string, body: IpcBody, headers: Record<string, string>) => Promise<IpcAnswer>;
+export type IpcTransport = (
+  name: string,
+  body: IpcBody,
+  headers: Record<string, string>,
+) => Promise<IpcAnswer>;
 
 const IPC_BASE = "app://localhost/ipc/";
 
@@ -29,7 +35,10 @@ export const fetchTransport: IpcTransport = async (name, body, headers) => {
     return { ok: true, value: new Uint8Array(await response.arrayBuffer()) };
   }
   const text = await response.text();
-  return { ok: true, value: text.length === 0 ? null : (JSON.parse(text) as unknown) };
+  return {
+    ok: true,
+    value: text.length === 0 ? null : (JSON.parse(text) as unknown),
+  };
 };
 
 let transport: IpcTransport = fetchTransport;

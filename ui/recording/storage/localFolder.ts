@@ -51,6 +51,25 @@ export interface LocalRecordingPaths {
 export async function saveRecordingLocally(
   input: LocalRecordingInput,
 ): Promise<LocalRecordingPaths> {
+  try {
+    return await writeRecordingFolder(input);
+  } catch (error) {
+    throw writeFailure(error);
+  }
+}
+
+export const LOCAL_WRITE_FAILED_TEXT =
+  "Couldn't save the recording on this computer";
+
+/** The shell answers failures as text; a failed write becomes an error that says what happened. */
+function writeFailure(reason: unknown): Error {
+  const detail = reason instanceof Error ? reason.message : String(reason);
+  return new Error(`${LOCAL_WRITE_FAILED_TEXT}: ${detail}`);
+}
+
+async function writeRecordingFolder(
+  input: LocalRecordingInput,
+): Promise<LocalRecordingPaths> {
   const folder = await recordingFolder(input.userId, input.recordingId);
   await mkdir(folder, { recursive: true });
   const audioPath = await join(folder, input.audioFileName);
