@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
   # native libraries
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libnotify-dev
-  libayatana-appindicator3-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
+  libdbusmenu-glib-dev libcurl4-openssl-dev libsndfile1-dev libpulse-dev
   libbrotli-dev nlohmann-json3-dev
   # native tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libsoxr-dev libsamplerate0-dev
@@ -16,6 +16,8 @@ packages=(
   webkit2gtk-driver xvfb xauth dbus dbus-bin dbus-x11 libglib2.0-bin gnome-keyring libsecret-tools
   dunst libnotify-bin pulseaudio pulseaudio-utils espeak-ng sox
   python3 procps psmisc curl
+  # window manager under Xvfb, and the StatusNotifier host the tray tests drive
+  openbox x11-utils python3-dbus python3-gi
 )
 
 missing=()

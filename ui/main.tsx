@@ -8,18 +8,26 @@ import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
 import { exposeRecorderTestHooks } from "./recording/session/recorderTestHooks";
+import { FloaterWidget } from "./shell/floater/FloaterWidget";
+import { RecordingScreen } from "./recording/screen/RecordingScreen";
+import { wireWindows } from "./windowsWiring";
 import "./index.css";
 
 exposeTestHooks();
 exposePageTestHooks();
 installRecordingSaver();
 exposeSavingTestHooks();
-
-const startup = { startPendingSync };
 exposeRecorderTestHooks();
+
+const startup = { ...wireWindows(), startPendingSync };
+const screens = { FloaterWidget, RecordingScreen };
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
-    <AppRoot services={recordingFrameServices} startup={startup} />
+    <AppRoot
+      services={recordingFrameServices}
+      startup={startup}
+      screens={screens}
+    />
   </React.StrictMode>,
 );

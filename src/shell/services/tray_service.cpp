@@ -1,13 +1,12 @@
 #include "shell/services/tray_service.h"
 
-#include <libayatana-appindicator/app-indicator.h>
-
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "config/app_config.h"
 #include "shell/gtk/shell_impl.h"
-#include "shell/services/menu_gtk.h"
+#include "shell/services/status_notifier_item.h"
 
 namespace tn::shell {
 
@@ -18,10 +17,8 @@ using nlohmann::json;
 struct Tray {
   std::string id;
   std::string owner;
-  AppIndicator* indicator = nullptr;
+  std::unique_ptr<StatusNotifierItem> item;
   std::optional<std::uint32_t> menu;
-  std::filesystem::path icon_file;
-  unsigned icon_serial = 0;
   bool show_menu_on_left_click = true;
 };
 
@@ -98,12 +95,11 @@ class TrayService final : public Service {
     Tray tray;
     tray.id = id;
     tray.owner = call.window_label;
-    const std::string indicator_id = shell.config().identifier + "-" + id;
-    // Registers with the desktop's tray host over D-Bus without waiting; with no host the icon
-    // simply does not appear.
-    tray.indicator = app_indicator_new(indicator_id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    app_indicator_set_title(tray.indicator, shell.config().product_name.c_str());
     const auto rid = next_resource_id();
+    // Registers with the desktop's tray host over D-Bus without waiting; with no host the icon
+    // simply does not appear. Clicks go to the page that made the icon as "tray://click".
+    tray.item = std::make_unique<StatusNotifierItem>(shell.config().identifier + "-" + id, shell.config().product_name,
+                                                     [this, rid](const TrayClick& click) { on_click(rid, click); });
     auto [it, inserted] = trays_.emplace(rid, std::move(tray));
     Tray& t = it->second;
     if (auto ok = change(t, "set_icon", options); !ok) return cleanup_failed(rid, ok.error());
@@ -117,7 +113,7 @@ class TrayService final : public Service {
     if (options.contains("showMenuOnLeftClick") && options.at("showMenuOnLeftClick").is_boolean()) {
       t.show_menu_on_left_click = options.at("showMenuOnLeftClick").get<bool>();
     }
-    app_indicator_set_status(t.indicator, APP_INDICATOR_STATUS_ACTIVE);
+    t.item->set_active(true);
     return json{{"rid", rid}, {"id", t.id}};
   }
 
@@ -157,72 +153,62 @@ class TrayService final : public Service {
       const auto& key = op == "set_tooltip" ? "tooltip" : "title";
       const auto& text = args.contains(key) ? args.at(key) : json();
       // StatusNotifierItem hosts show the title as the tooltip.
-      app_indicator_set_title(t.indicator, text.is_string() ? text.get<std::string>().c_str() : "");
+      t.item->set_title(text.is_string() ? text.get<std::string>() : std::string());
       return json(nullptr);
     }
     if (op == "set_visible") {
       const auto& visible = args.contains("visible") ? args.at("visible") : args.value("value", json());
       if (!visible.is_boolean()) return unexpected(std::string("expected a boolean \"visible\""));
-      app_indicator_set_status(t.indicator,
-                               visible.get<bool>() ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+      t.item->set_active(visible.get<bool>());
       return json(nullptr);
     }
     if (op == "set_show_menu_on_left_click") {
       const auto& on = args.contains("onLeft") ? args.at("onLeft") : args.value("value", json());
       if (!on.is_boolean()) return unexpected(std::string("expected a boolean \"onLeft\""));
-      // Recorded only: with StatusNotifierItem the desktop's tray host decides what a click does.
+      // The host opens the exported menu itself; a page that wants the left click for itself
+      // reads "tray://click" and leaves this off.
       t.show_menu_on_left_click = on.get<bool>();
       return json(nullptr);
     }
     if (op == "set_temp_dir_path") {
-      return unexpected(std::string("the tray keeps its icon files in the program's own runtime folder"));
+      return unexpected(std::string("the tray sends its icon over D-Bus and keeps no files"));
     }
     return unexpected("unknown operation tray|" + op);
   }
 
-  std::filesystem::path icon_dir() const {
-    const char* runtime = g_get_user_runtime_dir();
-    const std::string identifier = shell_ ? shell_->config().identifier : "tavronotes";
-    return std::filesystem::path(runtime ? runtime : g_get_user_cache_dir()) / (identifier + "-tray");
-  }
-
   Expected<json> set_icon(Tray& t, std::optional<Image> image) {
-    std::error_code ec;
-    if (!t.icon_file.empty()) std::filesystem::remove(t.icon_file, ec);
-    t.icon_file.clear();
-    if (!image) {
-      app_indicator_set_icon_full(t.indicator, "", "");
-      return json(nullptr);
-    }
-    const auto dir = icon_dir();
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return unexpected("could not create " + dir.string() + ": " + ec.message());
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    // A new name for every change: tray hosts cache icons by name.
-    const auto file = dir / (t.id + "-" + std::to_string(++t.icon_serial) + ".png");
-    if (auto ok = write_png(*image, file); !ok) return unexpected(ok.error());
-    t.icon_file = file;
-    app_indicator_set_icon_full(t.indicator, file.c_str(), shell_ ? shell_->config().product_name.c_str() : "");
+    t.item->set_icon(image);
     return json(nullptr);
   }
 
   void attach_menu(Tray& t) {
-    // StatusNotifierItem needs a menu; an empty one stands in while the page has set none.
-    GtkWidget* menu = t.menu && shell_ ? build_gtk_menu(*shell_, *menus_, *t.menu) : gtk_menu_new();
-    if (menu == nullptr) menu = gtk_menu_new();
-    gtk_widget_show_all(menu);
-    app_indicator_set_menu(t.indicator, GTK_MENU(menu));
+    Menu* menu = t.menu ? menus_->get(*t.menu) : nullptr;
+    if (menu == nullptr) {
+      t.item->set_menu({}, nullptr);
+      return;
+    }
+    const std::uint32_t menu_rid = *t.menu;
+    const std::string owner = menu->owner;
+    t.item->set_menu(menu->items, [this, menu_rid, owner](const std::string& item_id) {
+      if (shell_ != nullptr) shell_->emit_event("menu://click", {{"menu", menu_rid}, {"id", item_id}}, owner, "native");
+    });
   }
 
-  void destroy(Tray& t) {
-    if (t.indicator != nullptr) {
-      app_indicator_set_status(t.indicator, APP_INDICATOR_STATUS_PASSIVE);
-      g_object_unref(t.indicator);
-      t.indicator = nullptr;
+  void on_click(std::uint32_t rid, const TrayClick& click) {
+    auto it = trays_.find(rid);
+    if (it == trays_.end() || shell_ == nullptr) return;
+    // A host reports a whole click; the page hears the press and the release.
+    for (const char* state : {"Down", "Up"}) {
+      shell_->emit_event("tray://click",
+                         {{"id", it->second.id},
+                          {"button", click.button},
+                          {"buttonState", state},
+                          {"position", {{"x", click.x}, {"y", click.y}}}},
+                         it->second.owner, "native");
     }
-    std::error_code ec;
-    if (!t.icon_file.empty()) std::filesystem::remove(t.icon_file, ec);
   }
+
+  void destroy(Tray& t) { t.item.reset(); }
 
   void remove_all() {
     for (auto& [rid, tray] : trays_) destroy(tray);

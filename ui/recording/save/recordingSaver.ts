@@ -6,6 +6,7 @@ import { syncPendingRecordings } from "../pendingSync/syncRun";
 import type { RecordingController } from "../session/recordingController";
 import type { RecordingSaver } from "../session/recorderEnvironment";
 import { useRecordingStore } from "../store/recordingStore";
+import { trackDiskWrite } from "./diskWrites";
 import {
   deliverSaveJob,
   persistSaveJob,
@@ -133,10 +134,12 @@ export class RecordingSaveJobs implements RecordingSaver {
   }
 
   private async runJob(job: RecordingSaveJob): Promise<SaveOutcome> {
-    if (!job.wav) return "empty";
-    const durable = await persistSaveJob(
-      job,
-      new Uint8Array(await job.wav.arrayBuffer()),
+    const wav = job.wav;
+    if (!wav) return "empty";
+    const durable = await trackDiskWrite(
+      wav
+        .arrayBuffer()
+        .then((bytes) => persistSaveJob(job, new Uint8Array(bytes))),
     );
     return deliverSaveJob(job, durable);
   }
@@ -147,8 +150,13 @@ export class RecordingSaveJobs implements RecordingSaver {
   ): Promise<void> {
     let durable;
     try {
-      durable = job.wav
-        ? await persistSaveJob(job, new Uint8Array(await job.wav.arrayBuffer()))
+      const wav = job.wav;
+      durable = wav
+        ? await trackDiskWrite(
+            wav
+              .arrayBuffer()
+              .then((bytes) => persistSaveJob(job, new Uint8Array(bytes))),
+          )
         : null;
     } catch (error) {
       console.error("[recording] background save failed:", error);

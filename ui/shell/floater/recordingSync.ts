@@ -1,0 +1,88 @@
+import { emit, listen } from "../../native/event";
+import { currentWindowLabel } from "../../native/window";
+import { setRoute } from "../frame/setRoute";
+import { runWithMainOffscreen } from "./offscreen";
+import { quitApp } from "./quitApp";
+import { recordingBridge } from "./recordingBridge";
+import {
+  MAIN_WINDOW_LABEL,
+  RECORDING_COMMAND_EVENT,
+  RECORDING_STATE_EVENT,
+  type RecordingCommandAction,
+  type RecordingCommandPayload,
+  type RecordingStatePayload,
+} from "./windowLabels";
+
+let installed = false;
+
+/** Sends a command to the main window's recorder; callers do not wait. */
+export function sendRecordingCommand(action: RecordingCommandAction): void {
+  const payload: RecordingCommandPayload = { action };
+  void emit(RECORDING_COMMAND_EVENT, payload).catch((error: unknown) =>
+    console.error("[floater] sending the recording command failed:", error),
+  );
+}
+
+async function startFromCommand(userAgent: string): Promise<void> {
+  const { recorder } = recordingBridge();
+  if (userAgent.includes("Macintosh")) {
+    await runWithMainOffscreen(() => recorder.start());
+  } else {
+    await recorder.start();
+  }
+}
+
+/** Carries out one command in the main window; "stop" and "discard" go Home after success. */
+export async function runRecordingCommand(
+  action: unknown,
+  userAgent: string = navigator.userAgent,
+): Promise<void> {
+  const { recorder } = recordingBridge();
+  switch (action) {
+    case "start":
+      return startFromCommand(userAgent);
+    case "pause":
+      return recorder.pause();
+    case "resume":
+      return recorder.resume();
+    case "stop":
+      await recorder.stopAndAutoSave();
+      return setRoute("/");
+    case "discard":
+      await recorder.discard();
+      return setRoute("/");
+    case "quit":
+      return quitApp();
+    default:
+      return undefined;
+  }
+}
+
+/** The cross-window bridge: the main window publishes its state and obeys commands. */
+export async function initRecordingWindowSync(): Promise<void> {
+  if (installed) return;
+  installed = true;
+  const { store } = recordingBridge();
+  if (currentWindowLabel() === MAIN_WINDOW_LABEL) {
+    store.subscribe(() => {
+      const { status, durationSeconds } = store.getState();
+      const payload: RecordingStatePayload = { status, durationSeconds };
+      void emit(RECORDING_STATE_EVENT, payload).catch(() => undefined);
+    });
+    await listen<RecordingCommandPayload>(RECORDING_COMMAND_EVENT, (event) => {
+      const action = event.payload?.action;
+      runRecordingCommand(action).catch((error: unknown) =>
+        console.error(
+          `[floater] recording command "${String(action)}" failed:`,
+          error,
+        ),
+      );
+    });
+    return;
+  }
+  await listen<RecordingStatePayload>(RECORDING_STATE_EVENT, (event) => {
+    const { status, durationSeconds } = event.payload;
+    store.getState().setStatus(status);
+    store.getState().setDuration(durationSeconds);
+  });
+}
