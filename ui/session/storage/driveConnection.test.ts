@@ -19,13 +19,11 @@ describe("drive connections", () => {
   ] as const)(
     "%s: asks for the consent page and opens it in the browser",
     async (provider, path) => {
-      const get = vi
-        .spyOn(apiClient, "get")
-        .mockResolvedValue({
-          data: {
-            data: { authorization_url: "https://consent.example/x?state=1" },
-          },
-        });
+      const get = vi.spyOn(apiClient, "get").mockResolvedValue({
+        data: {
+          data: { authorization_url: "https://consent.example/x?state=1" },
+        },
+      });
       await connectDrive(provider);
       expect(get).toHaveBeenCalledWith(path);
       expect(
