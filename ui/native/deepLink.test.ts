@@ -19,6 +19,7 @@ const deliver = (payload: unknown) =>
 
 describe("deep links", () => {
   it("answers the current links or null", async () => {
+    shell.answers.set("deep-link|get_current", () => null);
     expect(await getCurrent()).toBeNull();
     shell.answers.set("deep-link|get_current", () => ["tavronotes://share/a"]);
     expect(await getCurrent()).toEqual(["tavronotes://share/a"]);

@@ -19,10 +19,13 @@ describe("dialog", () => {
     expect(shell.callsTo("plugin:dialog|open")[0].args).toEqual({
       options: { multiple: true, filters },
     });
+    // A cancelled save dialog answers null.
+    shell.answers.set("dialog|save", () => null);
     expect(await save({ defaultPath: "/home/u/rec.wav" })).toBeNull();
   });
 
   it("shows a message with its title, kind and button text", async () => {
+    shell.answers.set("dialog|message", () => null);
     await message("Saved", {
       title: "TavroNotes",
       kind: "info",

@@ -5,6 +5,9 @@ import { readFile, stat, writeFile, writeTextFile, rename, exists } from "./fs";
 let shell: FakeShell;
 beforeEach(() => {
   shell = installFakeShell();
+  // Writes and renames answer null once done.
+  for (const op of ["fs|write_text_file", "fs|write_file", "fs|rename"])
+    shell.answers.set(op, () => null);
 });
 afterEach(() => shell.restore());
 

@@ -5,6 +5,8 @@ import { exit, relaunch } from "./process";
 let shell: FakeShell;
 beforeEach(() => {
   shell = installFakeShell();
+  shell.answers.set("process|exit", () => null);
+  shell.answers.set("process|restart", () => null);
 });
 afterEach(() => shell.restore());
 

@@ -10,6 +10,8 @@ afterEach(() => shell.restore());
 
 describe("updater", () => {
   it("check answers null when up to date and rejects with the shell's reason", async () => {
+    // The shell answers null when no newer version exists.
+    shell.answers.set("updater|check", () => null);
     expect(await check()).toBeNull();
     shell.failing.set(
       "updater|check",

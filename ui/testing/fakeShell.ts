@@ -13,8 +13,10 @@ export interface FakeShell {
   calls: FakeCall[];
   /** Operation names ("store|set", "credential-store|get", …) that fail with the given text. */
   failing: Map<string, string>;
-  /** Answers for operations the fake does not model. */
+  /** Answers for operations the fake does not model; any other operation rejects. */
   answers: Map<string, (args: Record<string, unknown>) => unknown>;
+  /** Called with every operation before it is answered (after it is recorded). */
+  onCall: ((op: string, args: Record<string, unknown>) => void) | null;
   callsTo(name: string): FakeCall[];
   restore(): void;
 }
@@ -26,6 +28,7 @@ export function installFakeShell(): FakeShell {
     calls: [],
     failing: new Map(),
     answers: new Map(),
+    onCall: null,
     callsTo: (name) => shell.calls.filter((c) => c.name === name),
     restore: () => undefined,
   };
@@ -54,10 +57,17 @@ export function installFakeShell(): FakeShell {
       case "credential-store|delete":
         shell.credential.value = null;
         return null;
+      // Requests the native side answers with null once it has taken them.
+      case "opener|open_url":
+      case "event|listen":
+      case "event|unlisten":
+      case "event|emit":
+      case "event|emit_to":
+        return null;
       default: {
         const answer = shell.answers.get(op);
         if (answer) return answer(args);
-        return null;
+        throw new Error(`the fake shell does not model ${op}`);
       }
     }
   }
@@ -70,6 +80,7 @@ export function installFakeShell(): FakeShell {
           : { bytes: body.value };
       shell.calls.push({ name, args, headers });
       const op = name.replace(/^plugin:/, "");
+      shell.onCall?.(op, args);
       const failure = shell.failing.get(op);
       if (failure !== undefined) return { ok: false, error: failure };
       try {

@@ -5,6 +5,8 @@ import { queryClient } from "../api/queryClient";
 import { useLanguageStore } from "../language/languageStore";
 import { useAuthStore } from "./authStore";
 import { registerSignOutReset } from "./signOutResets";
+import { SIGNED_OUT_KEY, TOKEN_DELETE_ATTEMPTS } from "./tokenRemoval";
+import { useAlertStore } from "../../shell/alerts/alertStore";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -16,6 +18,7 @@ beforeEach(() => {
     userId: null,
     hydrated: false,
   });
+  useAlertStore.setState({ queue: [] });
   vi.spyOn(console, "error").mockImplementation(() => undefined);
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
 });
@@ -128,17 +131,83 @@ describe("logout", () => {
     expect(order).toEqual(["upload", "recording"]);
   });
 
-  it("signs out in memory even when the stored token cannot be deleted, and logs it", async () => {
+  it("signs out when the token cannot be deleted, marks it unusable and tells the user", async () => {
     await useAuthStore.getState().login("tok", { id: 1 });
     queryClient.setQueryData(["stats"], { used: 1 });
     shell.failing.set("credential-store|delete", "keyring locked");
     await expect(useAuthStore.getState().logout()).resolves.toBeUndefined();
+    expect(shell.callsTo("plugin:credential-store|delete")).toHaveLength(
+      TOKEN_DELETE_ATTEMPTS,
+    );
     expect(useAuthStore.getState()).toMatchObject({ token: null, user: null });
     expect(queryClient.getQueryData(["stats"])).toBeUndefined();
-    expect(console.error).toHaveBeenCalledWith(
-      expect.stringContaining("[auth]"),
-      "keyring locked",
+    expect(shell.credential.value).toBe("tok");
+    expect(shell.settings.get(SIGNED_OUT_KEY)).toBe(true);
+    expect(useAlertStore.getState().queue).toEqual([
+      expect.objectContaining({
+        type: "error",
+        title: "Sign-Out Incomplete",
+        message: expect.stringContaining(
+          "could not be removed from the system keyring (keyring locked). TavroNotes will not use it again",
+        ),
+      }),
+    ]);
+  });
+
+  it("a deletion that works on a later attempt leaves no mark and no alert", async () => {
+    await useAuthStore.getState().login("tok", { id: 1 });
+    let failures = TOKEN_DELETE_ATTEMPTS - 1;
+    shell.failing.set("credential-store|delete", "busy");
+    shell.onCall = (op) => {
+      if (op === "credential-store|delete" && --failures === 0)
+        shell.failing.delete(op);
+    };
+    await useAuthStore.getState().logout();
+    expect(shell.credential.value).toBeNull();
+    expect(shell.settings.has(SIGNED_OUT_KEY)).toBe(false);
+    expect(useAlertStore.getState().queue).toEqual([]);
+  });
+
+  it("when not even the mark can be written, the alert says the session may come back", async () => {
+    await useAuthStore.getState().login("tok", { id: 1 });
+    shell.failing.set("credential-store|delete", "keyring locked");
+    shell.failing.set("store|set", "disk full");
+    await useAuthStore.getState().logout();
+    expect(useAuthStore.getState().token).toBeNull();
+    expect(useAlertStore.getState().queue[0].message).toMatch(
+      /may sign you in again when TavroNotes starts/,
     );
+  });
+
+  it("the next start honours the mark, and a new sign-in clears it", async () => {
+    shell.credential.value = "left-behind";
+    shell.settings.set("user", { id: 1 });
+    shell.settings.set(SIGNED_OUT_KEY, true);
+    await useAuthStore.getState().hydrate();
+    expect(useAuthStore.getState()).toMatchObject({
+      token: null,
+      hydrated: true,
+    });
+
+    await useAuthStore.getState().login("fresh", { id: 2 });
+    expect(shell.settings.has(SIGNED_OUT_KEY)).toBe(false);
+    useAuthStore.setState({ token: null, user: null, hydrated: false });
+    resetSettingsStoreForTest();
+    await useAuthStore.getState().hydrate();
+    expect(useAuthStore.getState()).toMatchObject({
+      token: "fresh",
+      user: { id: 2 },
+    });
+  });
+
+  it("a sign-in that cannot clear the mark is undone", async () => {
+    shell.settings.set(SIGNED_OUT_KEY, true);
+    shell.failing.set("store|delete", "disk full");
+    await expect(useAuthStore.getState().login("tok", { id: 8 })).rejects.toBe(
+      "disk full",
+    );
+    expect(shell.credential.value).toBeNull();
+    expect(useAuthStore.getState().token).toBeNull();
   });
 });
 

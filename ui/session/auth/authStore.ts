@@ -6,6 +6,12 @@ import { queryClient } from "../api/queryClient";
 import { useLanguageStore } from "../language/languageStore";
 import { fetchUserData } from "./authApi";
 import { runSignOutResets } from "./signOutResets";
+import {
+  SIGNED_OUT_KEY,
+  deleteStoredToken,
+  isMarkedSignedOut,
+  markSignedOut,
+} from "./tokenRemoval";
 import type { UserData } from "./userData";
 
 export const USER_KEY = "user";
@@ -36,20 +42,29 @@ export const useAuthStore = create<AuthState>((set, get) => ({
 
   async hydrate() {
     const generation = sessionGeneration;
-    const [tokenResult, userResult] = await Promise.allSettled([
-      credentialStore.get(),
+    // Settled on its own, so a token read that is never awaited cannot reject unhandled.
+    const tokenRead = Promise.allSettled([credentialStore.get()]).then(
+      ([result]) => result,
+    );
+    const [userResult, markResult] = await Promise.allSettled([
       settingsStore.get<UserData>(USER_KEY),
+      isMarkedSignedOut(),
     ]);
-    if (tokenResult.status === "rejected") {
-      console.error(
-        "[auth] could not read the session token; starting signed out:",
-        tokenResult.reason,
-      );
-    }
     if (userResult.status === "rejected") {
       console.error(
         "[auth] could not read the cached user:",
         userResult.reason,
+      );
+    }
+    // A token that a sign-out could not delete signs nobody in (nor is it waited for).
+    const signedOut = markResult.status === "fulfilled" && markResult.value;
+    const tokenResult: PromiseSettledResult<string | null> = signedOut
+      ? { status: "fulfilled", value: null }
+      : await tokenRead;
+    if (tokenResult.status === "rejected") {
+      console.error(
+        "[auth] could not read the session token; starting signed out:",
+        tokenResult.reason,
       );
     }
     const token =
@@ -77,12 +92,20 @@ export const useAuthStore = create<AuthState>((set, get) => ({
   },
 
   async login(token, user) {
-    const [tokenResult, userResult] = await Promise.allSettled([
+    const [tokenResult, userResult, markResult] = await Promise.allSettled([
       credentialStore.set(token),
       settingsStore.set(USER_KEY, user),
+      settingsStore.delete(SIGNED_OUT_KEY),
     ]);
-    const failure = rejectionOf(tokenResult) ?? rejectionOf(userResult);
-    if (tokenResult.status === "rejected" || userResult.status === "rejected") {
+    const failure =
+      rejectionOf(tokenResult) ??
+      rejectionOf(userResult) ??
+      rejectionOf(markResult);
+    if (
+      tokenResult.status === "rejected" ||
+      userResult.status === "rejected" ||
+      markResult.status === "rejected"
+    ) {
       // Never leave half a session behind: take back whichever write went through.
       if (tokenResult.status === "fulfilled") {
         await credentialStore.delete().catch((error: unknown) => {
@@ -110,20 +133,21 @@ export const useAuthStore = create<AuthState>((set, get) => ({
   async logout() {
     sessionGeneration++;
     const [tokenResult, userResult] = await Promise.allSettled([
-      credentialStore.delete(),
+      deleteStoredToken(),
       settingsStore.delete(USER_KEY),
     ]);
-    if (tokenResult.status === "rejected") {
-      console.error(
-        "[auth] could not delete the stored session token (non-fatal):",
-        tokenResult.reason,
-      );
-    }
     if (userResult.status === "rejected") {
       console.error(
         "[auth] could not delete the cached user (non-fatal):",
         userResult.reason,
       );
+    }
+    if (tokenResult.status === "rejected") {
+      console.error(
+        "[auth] could not delete the stored session token:",
+        tokenResult.reason,
+      );
+      await markSignedOut(tokenResult.reason);
     }
     set({ token: null, user: null });
     queryClient.clear();

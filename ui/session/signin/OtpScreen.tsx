@@ -16,7 +16,7 @@ import {
 } from "../../shell/components/icons";
 import { resendOtp, verifyOtp, type VerifyOtpAnswer } from "../auth/authApi";
 import type { OtpPurpose } from "../auth/userData";
-import { describeAuthError } from "./authErrors";
+import { describeAuthError, describeSignInSaveError } from "./authErrors";
 import { AuthErrorNotice } from "./AuthErrorNotice";
 import { OTP_LENGTH, OTP_RESEND_SECONDS } from "./constants";
 import { AuthCard, primaryButtonClass } from "./formParts";
@@ -99,13 +99,22 @@ export function OtpScreen({
       setError(null);
       setVerifying(true);
       try {
-        const answer = await verifyOtp(email, code, purpose);
-        await onVerified(answer);
-      } catch (failure) {
-        if (mounted.current) {
-          setError(describeAuthError("Verify OTP", failure));
-          setDigits(EMPTY);
-          focusBox(0);
+        let answer: VerifyOtpAnswer;
+        try {
+          answer = await verifyOtp(email, code, purpose);
+        } catch (failure) {
+          if (mounted.current) {
+            setError(describeAuthError("Verify OTP", failure));
+            setDigits(EMPTY);
+            focusBox(0);
+          }
+          return;
+        }
+        try {
+          await onVerified(answer);
+        } catch (failure) {
+          console.error("[auth] could not keep the verified sign-in:", failure);
+          if (mounted.current) setError(describeSignInSaveError(failure));
         }
       } finally {
         verifyingRef.current = false;

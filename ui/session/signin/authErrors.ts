@@ -26,6 +26,20 @@ export const AUTH_ERROR_CODE_TEXTS: Readonly<Record<string, string>> = {
 export const SESSION_EXPIRED_TEXT =
   "Your session has expired. Please log in again.";
 const DETAILS_MAX_LENGTH = 100;
+
+/**
+ * The code was accepted (and so spent), but this computer could not keep the session: the keyring
+ * or the settings file refused the write. Not a wrong code.
+ */
+export function describeSignInSaveError(error: unknown): string {
+  const reason =
+    error instanceof Error ? error.message : error ? String(error) : "";
+  return (
+    "Your code was accepted, but this computer could not save your sign-in" +
+    (reason ? ` (${reason})` : "") +
+    ". Please go back and sign in again."
+  );
+}
 const API_KEY_PATTERN = /api key/i;
 
 /** A server text is shown only when it does not mention an API key. */

@@ -24,6 +24,7 @@ import {
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { apiClient } from "../api/apiClient";
 import { useAuthStore } from "../auth/authStore";
+import { AUTH_STEP_DEFAULTS } from "./authErrors";
 import { LoginScreen } from "./LoginScreen";
 import { RegisterScreen } from "./RegisterScreen";
 import { TermsModal } from "./TermsModal";
@@ -153,6 +154,36 @@ describe("LoginScreen", () => {
     });
     expect(shell.credential.value).toBe("tok");
   });
+
+  it.each([
+    ["keyring", "credential-store|set", "keyring is locked"],
+    ["settings file", "store|set", "disk full"],
+  ])(
+    "a %s failure after a verified code says so and keeps the code",
+    async (_place, op, reason) => {
+      vi.spyOn(console, "error").mockImplementation(() => undefined);
+      shell.failing.set(op, reason);
+      draw("/login");
+      fireEvent.change(screen.getByLabelText(/Email/), {
+        target: { value: "jane@example.com" },
+      });
+      await act(async () => fireEvent.click(screen.getByText("Sign In")));
+      await enterCode();
+      const notice = screen.getByRole("alert");
+      expect(notice).toHaveTextContent(
+        `Your code was accepted, but this computer could not save your sign-in (${reason}).`,
+      );
+      expect(notice).not.toHaveTextContent(AUTH_STEP_DEFAULTS["Verify OTP"]);
+      expect(
+        [1, 2, 3, 4].map(
+          (n) =>
+            (screen.getByLabelText(`Digit ${n}`) as HTMLInputElement).value,
+        ),
+      ).toEqual(["1", "2", "3", "4"]);
+      expect(useAuthStore.getState().token).toBeNull();
+      expect(shell.credential.value).toBeNull();
+    },
+  );
 
   it("a refused sign-in shows the mapped text and keeps the address", async () => {
     post.mockRejectedValueOnce(

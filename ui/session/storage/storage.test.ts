@@ -62,8 +62,18 @@ describe("useStoragePreferenceStore", () => {
   it.each([
     [undefined, "local"],
     ["onedrive", "onedrive"],
+    ["drive", "drive"],
     ["s3", "s3"],
+    // Values that are none of the four places never send a recording to a cloud.
+    ["Drive", "local"],
+    ["google", "local"],
+    ["", "local"],
+    [7, "local"],
+    [{ place: "drive" }, "local"],
   ])("stored %j reads as %s", async (stored, expected) => {
+    useStoragePreferenceStore.setState({
+      preference: expected === "onedrive" ? "drive" : "onedrive",
+    });
     if (stored !== undefined) shell.settings.set("storagePreference", stored);
     await useStoragePreferenceStore.getState().hydrate();
     expect(useStoragePreferenceStore.getState().preference).toBe(expected);

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { settingsStore } from "../../native/store";
-import type { StorageLocation } from "./storageLocation";
+import { isStorageLocation, type StorageLocation } from "./storageLocation";
 
 export const STORAGE_PREFERENCE_KEY = "storagePreference";
 
@@ -17,12 +17,9 @@ export const useStoragePreferenceStore = create<StoragePreferenceState>(
 
     async hydrate() {
       try {
-        const stored = await settingsStore.get<StorageLocation>(
-          STORAGE_PREFERENCE_KEY,
-        );
-        set({
-          preference: typeof stored === "string" && stored ? stored : "local",
-        });
+        const stored = await settingsStore.get<unknown>(STORAGE_PREFERENCE_KEY);
+        // Anything but the four known places (a damaged or foreign value) keeps recordings here.
+        set({ preference: isStorageLocation(stored) ? stored : "local" });
       } catch (error) {
         console.error(
           "[storage] could not read the storage preference; using this device:",
