@@ -5,6 +5,7 @@ import {
   type ServerResponse,
 } from "node:http";
 import type { AddressInfo } from "node:net";
+import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
 import { registerControlRoutes } from "./control/routes";
@@ -107,6 +108,7 @@ export async function startStandIn(
   registerPlanRoutes(api, deps);
   registerDriveRoutes(api, pages, deps);
   registerOrganisationRoutes(api, deps);
+  registerActionItemRoutes(api, control, deps);
   registerConsolePages(pages, deps);
   registerControlRoutes(control, deps, {
     requests,

@@ -2,6 +2,7 @@ import { useEffect, useMemo } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
+import { ActionItemsScreen } from "../library/actionItems/ActionItemsScreen";
 import { queryClient } from "../session/api/queryClient";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
@@ -35,6 +36,7 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       LoginScreen,
       RegisterScreen,
       HomeScreen: SessionPrompts,
+      ActionItemsScreen,
       ...screens,
     }),
     [screens],
