@@ -3,6 +3,7 @@ import ReactDOM from "react-dom/client";
 import { AppRoot } from "./shell/AppRoot";
 import { exposeTestHooks } from "./native/testHooks";
 import { exposePageTestHooks } from "./shell/pageTestHooks";
+import { recordingFrameServices } from "./recording/session/frameWiring";
 import "./index.css";
 
 exposeTestHooks();
@@ -10,6 +11,6 @@ exposePageTestHooks();
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
-    <AppRoot />
+    <AppRoot services={recordingFrameServices} />
   </React.StrictMode>,
 );

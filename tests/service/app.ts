@@ -15,6 +15,7 @@ import {
   HttpError,
   errorBody,
   parseJsonBody,
+  readBodyBytes,
   readBodyText,
   writeReply,
   type JsonValue,
@@ -29,9 +30,16 @@ import { registerOrganisationRoutes } from "./organisation/routes";
 import { registerPlanRoutes } from "./plans/routes";
 import { ServiceState } from "./state/store";
 import { registerUserRoutes } from "./users/routes";
+import { registerAgentRoutes } from "./agent/routes";
+import {
+  registerRecordingControl,
+  registerRecordingRoutes,
+} from "./recordings/routes";
 
 export const API_PREFIX = "/api";
 export const CONTROL_PREFIX = "/__test";
+/** The longest a test may make the service unreachable. */
+export const MAX_UNREACHABLE_MS = 5 * 60 * 1000;
 const LOOPBACK_HOSTS = new Set(["127.0.0.1", "::1", "localhost"]);
 
 export interface StandInOptions {
@@ -110,6 +118,27 @@ export async function startStandIn(
   registerOrganisationRoutes(api, deps);
   registerActionItemRoutes(api, control, deps);
   registerConsolePages(pages, deps);
+  registerRecordingRoutes(api, pages, deps);
+  registerAgentRoutes(api, deps);
+  registerRecordingControl(control, deps);
+  control.post("/unreachable", async (ctx) => {
+    const body = await ctx.body();
+    const forMs =
+      typeof body === "object" && body !== null && !Array.isArray(body)
+        ? Number(body.forMs)
+        : NaN;
+    if (!Number.isFinite(forMs) || forMs < 1 || forMs > MAX_UNREACHABLE_MS) {
+      throw new HttpError({
+        status: 400,
+        errorCode: "INVALID_FAULTS",
+        message: `forMs must be between 1 and ${MAX_UNREACHABLE_MS}`,
+      });
+    }
+    // After this answer has gone out, nobody listens on the port (connections are refused)
+    // until the time is up; then the service listens again with its state as it was.
+    setImmediate(() => goUnreachable(forMs));
+    return { kind: "json", status: 200, body: { data: { forMs } } };
+  });
   registerControlRoutes(control, deps, {
     requests,
     releaseHeld: () => {
@@ -159,6 +188,8 @@ export async function startStandIn(
     const ctx = (subPath: string): RouteContext => {
       let text: Promise<string> | undefined;
       const readText = (): Promise<string> => (text ??= readBodyText(req));
+      const readBytes = (limit: number): Promise<Buffer> =>
+        readBodyBytes(req, limit);
       return {
         method,
         path: subPath,
@@ -166,6 +197,7 @@ export async function startStandIn(
         query: url.searchParams,
         headers: req.headers,
         text: readText,
+        bytes: readBytes,
         body: async (): Promise<JsonValue> =>
           parseJsonBody(await readText(), req.headers["content-type"]),
       };
@@ -337,6 +369,21 @@ export async function startStandIn(
     });
   });
   const address = server.address() as AddressInfo;
+  let closed = false;
+  let unreachableTimer: NodeJS.Timeout | null = null;
+  function goUnreachable(forMs: number): void {
+    if (closed || unreachableTimer) return;
+    server.close();
+    server.closeAllConnections();
+    for (const res of held) res.destroy();
+    held.clear();
+    log(`unreachable for ${forMs} ms`);
+    unreachableTimer = setTimeout(() => {
+      unreachableTimer = null;
+      if (closed) return;
+      server.listen(address.port, host, () => log("reachable again"));
+    }, forMs);
+  }
   const hostPart =
     address.family === "IPv6" ? `[${address.address}]` : address.address;
   origin = `http://${hostPart}:${address.port}`;
@@ -347,8 +394,15 @@ export async function startStandIn(
     deps,
     requests,
     close: async () => {
+      closed = true;
       for (const timer of timers) clearTimeout(timer);
       timers.clear();
+      if (unreachableTimer) {
+        // Not listening: nothing is left open.
+        clearTimeout(unreachableTimer);
+        unreachableTimer = null;
+        return;
+      }
       for (const res of held) res.destroy();
       held.clear();
       await new Promise<void>((resolve) => {

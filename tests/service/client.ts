@@ -22,6 +22,8 @@ export interface FaultRuleInput {
   details?: string;
   data?: Record<string, unknown>;
   body?: unknown;
+  /** A body that is not JSON, answered as text/html. */
+  text?: string;
   delayMs?: number;
   hang?: boolean;
   drop?: boolean;
@@ -50,6 +52,14 @@ export type UserRecord = Record<string, unknown> & {
 };
 
 /** Error of a test-control call, with the status and the answer body. */
+export interface StoredRecordingView {
+  userId: number;
+  record: Record<string, unknown> & { id: string; file_name: string };
+  transcript: { segments: unknown[]; summary: unknown; action_items: unknown };
+  audio: { key: string; sha256: string; size: number } | null;
+  attachments: { fileName: string; sha256: string | null; size: number }[];
+}
+
 export class StandInControlError extends Error {
   constructor(
     readonly status: number,
@@ -197,6 +207,32 @@ export class StandInClient {
       `/organisations/${encodeURIComponent(id)}`,
       changes,
     );
+  }
+
+  /** Nobody listens on the port for `forMs` (connections are refused); state is kept. */
+  async goUnreachable(forMs: number): Promise<void> {
+    await this.call("POST", "/unreachable", { forMs });
+    const deadline = Date.now() + 5000;
+    while (await this.isUp()) {
+      if (Date.now() > deadline) throw new Error("the stand-in kept answering");
+      await delay(20);
+    }
+  }
+
+  /** The recordings the service holds (of one account when given), with their audio's digest. */
+  recordings(email?: string): Promise<StoredRecordingView[]> {
+    const query = email ? `?email=${encodeURIComponent(email)}` : "";
+    return this.call("GET", `/recordings${query}`);
+  }
+
+  /** The bytes of a stored object. */
+  async object(key: string): Promise<Buffer> {
+    const res = await fetch(
+      `${this.origin}/__test/objects/${encodeURIComponent(key)}`,
+    );
+    if (!res.ok)
+      throw new StandInControlError(res.status, null, `no object ${key}`);
+    return Buffer.from(await res.arrayBuffer());
   }
 
   requests(): Promise<RequestRecord[]> {

@@ -40,6 +40,8 @@ export interface FaultRule {
   data: JsonObject | null;
   /** A complete body that replaces the built one. */
   body: JsonValue | undefined;
+  /** A body that is not JSON (a proxy's error page), answered as text/html. */
+  text: string | null;
   delayMs: number;
   hang: boolean;
   drop: boolean;
@@ -201,6 +203,7 @@ export class FaultBoard {
       "details",
       "data",
       "body",
+      "text",
       "delayMs",
       "hang",
       "drop",
@@ -247,13 +250,14 @@ export class FaultBoard {
       status === null &&
       errorCode === null &&
       input.body === undefined &&
+      input.text === undefined &&
       !hang &&
       !drop &&
       delayMs === 0
     ) {
       throw badRequest(
         "INVALID_FAULTS",
-        "A rule needs status, errorCode, body, delayMs, hang or drop",
+        "A rule needs status, errorCode, body, text, delayMs, hang or drop",
       );
     }
     const rule: FaultRule = {
@@ -266,6 +270,7 @@ export class FaultBoard {
       details: optionalText("details", input.details),
       data: isJsonObject(input.data) ? input.data : null,
       body: input.body,
+      text: optionalText("text", input.text),
       delayMs,
       hang,
       drop,
@@ -338,6 +343,13 @@ export class FaultBoard {
   }
 
   private ruleReply(rule: FaultRule): Reply | null {
+    if (rule.text !== null) {
+      return {
+        kind: "html",
+        status: rule.status ?? 400,
+        html: rule.text,
+      };
+    }
     if (rule.body !== undefined) {
       return { kind: "json", status: rule.status ?? 400, body: rule.body };
     }

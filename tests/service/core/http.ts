@@ -28,6 +28,13 @@ export type Reply =
       headers?: Record<string, string>;
     }
   | { kind: "empty"; status: number; headers?: Record<string, string> }
+  | {
+      kind: "bytes";
+      status: number;
+      bytes: Buffer;
+      contentType: string;
+      headers?: Record<string, string>;
+    }
   | { kind: "hold" };
 
 /** The envelope every successful service answer uses. */
@@ -97,6 +104,14 @@ export async function readBodyText(
   req: IncomingMessage,
   limit = MAX_JSON_BODY_BYTES,
 ): Promise<string> {
+  return (await readBodyBytes(req, limit)).toString("utf8");
+}
+
+/** Reads the whole body as bytes, refusing more than `limit` bytes. */
+export async function readBodyBytes(
+  req: IncomingMessage,
+  limit: number,
+): Promise<Buffer> {
   const chunks: Buffer[] = [];
   let size = 0;
   for await (const chunk of req) {
@@ -112,7 +127,7 @@ export async function readBodyText(
     }
     chunks.push(buf);
   }
-  return Buffer.concat(chunks).toString("utf8");
+  return Buffer.concat(chunks);
 }
 
 /**
@@ -177,6 +192,13 @@ export function writeReply(
         "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'",
     });
     res.end(reply.html);
+  } else if (reply.kind === "bytes") {
+    res.writeHead(reply.status, {
+      ...headers,
+      "Content-Type": reply.contentType,
+      "Content-Length": reply.bytes.length,
+    });
+    res.end(reply.bytes);
   } else {
     res.writeHead(reply.status, headers);
     res.end();

@@ -14,6 +14,8 @@ export interface RouteContext {
   body(): Promise<JsonValue>;
   /** The raw body as text (for form posts of the stand-in's own pages). */
   text(): Promise<string>;
+  /** The raw body as bytes, up to `limit` bytes (uploads); a body read once cannot be read again. */
+  bytes(limit: number): Promise<Buffer>;
 }
 
 export type Handler = (ctx: RouteContext) => Reply | Promise<Reply>;

@@ -10,6 +10,13 @@ import {
   DEFAULT_RECORDING_WARNING_MINUTES,
 } from "./model";
 import { seedAccounts, type Seed } from "./seeds";
+import { RecordingBook } from "../recordings/book";
+
+/** A transcript index made by the assistant's create-vector-db call. */
+export interface AgentCollection {
+  userId: number;
+  lines: string[];
+}
 
 export interface MailEntry {
   to: string;
@@ -43,6 +50,8 @@ export class ServiceState {
   readonly organisations = new Map<string, Organisation>();
   readonly registrations = new Map<string, PendingRegistration>();
   readonly otp: OtpBook;
+  readonly recordings = new RecordingBook();
+  readonly agentCollections = new Map<string, AgentCollection>();
   mailbox: MailEntry[] = [];
   /** Bumped by every reset; tokens of an earlier generation are refused. */
   generation = 1;
@@ -61,6 +70,8 @@ export class ServiceState {
     this.registrations.clear();
     this.consents.clear();
     this.otp.clear();
+    this.recordings.clear();
+    this.agentCollections.clear();
     this.mailbox = [];
     this.generation += 1;
     this.nextUserId = 1;

@@ -24,7 +24,7 @@ import type { RecordingContent } from "./transcript";
  * A path from a service record is only opened when it lies inside the signed-in user's
  * recordings folder; anything else (another user's folder, a path elsewhere) reads as missing.
  */
-async function ownLocalPath(
+export async function ownLocalPath(
   path: string | null | undefined,
 ): Promise<string | null> {
   const userId = useAuthStore.getState().user?.id;

@@ -1,0 +1,101 @@
+import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
+import { isRecord, textField } from "../../session/api/apiErrorBody";
+import { unwrapEnvelope } from "../../session/api/envelope";
+import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
+
+/** The service's speaker-separation job that rewrites a transcript. */
+export interface DiarizeJob {
+  job_id: string;
+  status: string;
+  error_detail?: string | null;
+  segments?: unknown[] | null;
+  summary_regenerated?: boolean;
+  summary?: string | null;
+  action_items?: string[] | null;
+  summary_en?: string | null;
+  action_items_en?: string[] | null;
+  original_language?: string | null;
+}
+
+const ok = (status: number) => status >= 200 && status <= 299;
+
+async function downloadAudio(address: string): Promise<Blob> {
+  const response = address.startsWith("blob:")
+    ? await fetch(address)
+    : await shellFetch(address);
+  if (!ok(response.status))
+    throw new Error("Could not download the audio file to refine it.");
+  return response.blob();
+}
+
+/** Sends the recording's audio to the service again; answers the stored name ("x-filename"). */
+export async function uploadAudioForProcessing(
+  audioUrl: string,
+  fileName: string,
+): Promise<string> {
+  const audio = await downloadAudio(audioUrl);
+  const form = new FormData();
+  form.append("audio_file", audio, fileName);
+  const response = await shellFetch(`${API_BASE_URL}/file/process`, {
+    method: "POST",
+    headers: bearerHeaders(),
+    body: form,
+  });
+  if (!ok(response.status)) {
+    let body: unknown = null;
+    try {
+      body = JSON.parse(await response.text()) as unknown;
+    } catch {
+      body = null;
+    }
+    const record = isRecord(body) ? body : {};
+    throw new Error(
+      textField(record.details) ??
+        textField(record.message) ??
+        "Could not upload the audio file.",
+    );
+  }
+  const stored = response.headers.get("x-filename");
+  if (!stored) throw new Error("Server did not return a filename.");
+  return stored;
+}
+
+export interface DiarizeJobRequest {
+  uniqueFilename: string;
+  recordingId: string;
+  fileName?: string | null;
+  contentLanguage?: string | null;
+  now?: number;
+}
+
+export function diarizeJobBody(
+  request: DiarizeJobRequest,
+): Record<string, unknown> {
+  const body: Record<string, unknown> = {
+    unique_filename: request.uniqueFilename,
+    recording_id: request.recordingId,
+    write_summary: true,
+  };
+  if (request.fileName) body.file_name = request.fileName;
+  if (request.contentLanguage) body.content_language = request.contentLanguage;
+  body.idempotency_key = `refine-${request.recordingId}-${request.now ?? Date.now()}`;
+  return body;
+}
+
+export async function createDiarizeJob(
+  request: DiarizeJobRequest,
+): Promise<DiarizeJob> {
+  return unwrapEnvelope<DiarizeJob>(
+    (await apiClient.post("/diarize/jobs", diarizeJobBody(request))).data,
+  );
+}
+
+export async function fetchDiarizeJob(jobId: string): Promise<DiarizeJob> {
+  return unwrapEnvelope<DiarizeJob>(
+    (await apiClient.get(`/diarize/jobs/${encodeURIComponent(jobId)}`)).data,
+  );
+}
+
+export async function ackDiarizeJob(jobId: string): Promise<void> {
+  await apiClient.post(`/diarize/jobs/${encodeURIComponent(jobId)}/ack`, {});
+}

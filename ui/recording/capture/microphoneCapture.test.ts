@@ -1,0 +1,201 @@
+import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  FRAME_SAMPLES,
+  SAMPLE_RATE,
+  WORKLET_NAME,
+  WORKLET_URL,
+} from "./constants";
+import { MicrophoneCapture, type MediaEnvironment } from "./microphoneCapture";
+
+interface FakeGraph {
+  env: MediaEnvironment;
+  modules: string[];
+  nodes: string[];
+  rates: number[];
+  stoppedTracks: number;
+  closed: number;
+}
+
+function fakeGraph(
+  options: {
+    permission?: () => Promise<PermissionState>;
+    microphone?: () => Promise<MediaStream>;
+  } = {},
+): FakeGraph {
+  const graph: FakeGraph = {
+    env: undefined as unknown as MediaEnvironment,
+    modules: [],
+    nodes: [],
+    rates: [],
+    stoppedTracks: 0,
+    closed: 0,
+  };
+  const stream = {
+    getTracks: () => [{ stop: () => void graph.stoppedTracks++ }],
+  } as unknown as MediaStream;
+  graph.env = {
+    queryMicrophonePermission: options.permission ?? (async () => "granted"),
+    getMicrophone: options.microphone ?? (async () => stream),
+    createContext: (rate) => {
+      graph.rates.push(rate);
+      return {
+        state: "running",
+        audioWorklet: {
+          addModule: async (url: string) => void graph.modules.push(url),
+        },
+        createMediaStreamSource: () => ({
+          connect: () => undefined,
+          disconnect: () => undefined,
+        }),
+        close: async () => void graph.closed++,
+      } as unknown as AudioContext;
+    },
+    createWorkletNode: (_context, name) => {
+      graph.nodes.push(name);
+      return {
+        port: { onmessage: null },
+        disconnect: () => undefined,
+      } as unknown as AudioWorkletNode;
+    },
+  };
+  return graph;
+}
+
+const named = (name: string, message = name): DOMException =>
+  new DOMException(message, name);
+
+describe("MicrophoneCapture.requestAccess", () => {
+  test.each([
+    {
+      name: "a denied permission fails with NotAllowedError before asking for the stream",
+      permission: async (): Promise<PermissionState> => "denied",
+      microphone: undefined,
+      error: {
+        name: "NotAllowedError",
+        message: "Microphone permission is denied",
+      },
+    },
+    {
+      name: "a NotAllowedError of the query itself is passed on",
+      permission: async (): Promise<PermissionState> =>
+        Promise.reject(named("NotAllowedError", "query refused")),
+      microphone: undefined,
+      error: { name: "NotAllowedError", message: "query refused" },
+    },
+    {
+      name: "no microphone: the web view's NotFoundError is passed on",
+      permission: undefined,
+      microphone: async (): Promise<MediaStream> =>
+        Promise.reject(named("NotFoundError", "no device")),
+      error: { name: "NotFoundError", message: "no device" },
+    },
+    {
+      name: "another query failure is ignored and the refusal of the stream counts",
+      permission: async (): Promise<PermissionState> =>
+        Promise.reject(new TypeError("unknown permission")),
+      microphone: async (): Promise<MediaStream> =>
+        Promise.reject(named("NotAllowedError", "refused")),
+      error: { name: "NotAllowedError", message: "refused" },
+    },
+  ])("$name", async ({ permission, microphone, error }) => {
+    const capture = new MicrophoneCapture(
+      fakeGraph({ permission, microphone }).env,
+    );
+    await expect(capture.requestAccess()).rejects.toMatchObject(error);
+    expect(capture.hasAccess).toBe(false);
+  });
+
+  test("a failed query still asks for the stream", async () => {
+    const capture = new MicrophoneCapture(
+      fakeGraph({ permission: () => Promise.reject(new Error("x")) }).env,
+    );
+    await capture.requestAccess();
+    expect(capture.hasAccess).toBe(true);
+  });
+});
+
+describe("MicrophoneCapture frames", () => {
+  let shell: FakeShell;
+  beforeEach(() => {
+    shell = installFakeShell();
+    shell.answers.set("system_audio_start", () => 48000);
+  });
+  afterEach(() => shell.restore());
+
+  async function started(): Promise<{
+    capture: MicrophoneCapture;
+    frames: Int16Array[];
+    levels: number[];
+    graph: FakeGraph;
+  }> {
+    const graph = fakeGraph();
+    const capture = new MicrophoneCapture(graph.env);
+    const frames: Int16Array[] = [];
+    const levels: number[] = [];
+    await capture.start(
+      (f) => frames.push(f),
+      (l) => levels.push(l),
+    );
+    return { capture, frames, levels, graph };
+  }
+
+  const counting = (n: number, from: number): Float32Array =>
+    Float32Array.from({ length: n }, (_, i) => (from + i + 0.5) / 32767);
+
+  test("builds a 16 kHz graph with the worklet", async () => {
+    const { graph } = await started();
+    expect(graph.rates).toEqual([SAMPLE_RATE]);
+    expect(graph.modules).toEqual([WORKLET_URL]);
+    expect(graph.nodes).toEqual([WORKLET_NAME]);
+    expect(shell.callsTo("system_audio_start")).toHaveLength(1);
+  });
+
+  test.each([128, 100, 1600, 3000, 4801])(
+    "blocks of %i samples give exact 1600-sample frames in order",
+    async (size) => {
+      const { capture, frames } = await started();
+      const total = 4 * FRAME_SAMPLES + 7;
+      for (let at = 0; at < total; at += size)
+        capture.handleBlock(counting(Math.min(size, total - at), at));
+      expect(frames.map((f) => f.length)).toEqual([1600, 1600, 1600, 1600]);
+      const all = frames.flatMap((f) => Array.from(f));
+      expect(all).toEqual(Array.from({ length: 6400 }, (_, i) => i));
+    },
+  );
+
+  test("muting drops blocks and their system audio, reports level 0, and keeps the partial frame", async () => {
+    const { capture, frames, levels } = await started();
+    capture.handleBlock(counting(1000, 0));
+    capture.system.push(new Float32Array(8000).fill(0.5));
+    capture.setMuted(true);
+    capture.handleBlock(counting(1280, 5000));
+    expect(levels.at(-1)).toBe(0);
+    expect(capture.system.queuedSamples).toBe(8000 - 1280);
+    expect(frames).toHaveLength(0);
+    capture.system.clear();
+    capture.setMuted(false);
+    capture.handleBlock(counting(600, 1000));
+    expect(frames).toHaveLength(1);
+    expect(Array.from(frames[0]!)).toEqual(
+      Array.from({ length: 1600 }, (_, i) => i),
+    );
+  });
+
+  test("stop drops the partial frame and releases the graph and the microphone", async () => {
+    const { capture, frames, graph } = await started();
+    capture.handleBlock(counting(1500, 0));
+    capture.stop();
+    expect(graph.stoppedTracks).toBe(1);
+    expect(graph.closed).toBe(1);
+    expect(capture.hasAccess).toBe(false);
+    capture.handleBlock(counting(200, 0));
+    expect(frames).toHaveLength(0);
+    await Promise.resolve();
+    expect(shell.callsTo("system_audio_stop")).toHaveLength(1);
+  });
+
+  test("stop before any start is safe", () => {
+    expect(() => new MicrophoneCapture(fakeGraph().env).stop()).not.toThrow();
+  });
+});
