@@ -4,13 +4,20 @@ import { AppRoot } from "./shell/AppRoot";
 import { exposeTestHooks } from "./native/testHooks";
 import { exposePageTestHooks } from "./shell/pageTestHooks";
 import { recordingFrameServices } from "./recording/session/frameWiring";
+import { installRecordingSaver } from "./recording/save/installSaver";
+import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
+import { startPendingSync } from "./recording/pendingSync/syncTriggers";
 import "./index.css";
 
 exposeTestHooks();
 exposePageTestHooks();
+installRecordingSaver();
+exposeSavingTestHooks();
+
+const startup = { startPendingSync };
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
-    <AppRoot services={recordingFrameServices} />
+    <AppRoot services={recordingFrameServices} startup={startup} />
   </React.StrictMode>,
 );

@@ -5,7 +5,6 @@ export interface TranscriptSegment {
   /** Speaker label; absent, null or (on the wire) the empty text when there is none. */
   speaker?: string | null;
   text: string;
-  [field: string]: unknown;
 }
 
 /** The row form of a segment on the wire: [start, end, speaker, text]. */
@@ -56,7 +55,10 @@ export function normalizeSegments(value: unknown): TranscriptSegment[] {
   return value.map((element: unknown): TranscriptSegment => {
     if (Array.isArray(element)) return fromRow(element);
     if (isRecordValue(element) && typeof element.text === "string")
-      return withoutEmptySpeaker({ ...element, text: element.text });
+      return withoutEmptySpeaker({
+        ...element,
+        text: element.text,
+      } as TranscriptSegment);
     return { text: "" };
   });
 }

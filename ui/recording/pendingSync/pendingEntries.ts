@@ -1,0 +1,138 @@
+import { getSettingsStore, settingsStore } from "../../native/store";
+import { refreshPendingView } from "./pendingSyncStore";
+
+export const PENDING_SYNC_KEY = "pendingRecordingSync";
+export const PENDING_SYNC_INTERVAL_MS = 60000;
+
+export type PendingSyncKind = "register-local" | "upload-cloud";
+
+/** A photo kept on this computer until its recording reaches the service. */
+export interface ParkedAttachment {
+  path: string;
+  fileName: string;
+  contentType: string;
+  timestampSec: number;
+}
+
+/** A saved recording whose registration or upload has not reached the service yet. */
+export interface PendingSyncEntry {
+  id: string;
+  userId: string;
+  kind: PendingSyncKind;
+  title: string;
+  tags: string[];
+  audioPath: string;
+  audioFileName: string;
+  transcriptPath: string;
+  durationSeconds: number;
+  language: string;
+  recordingType: string;
+  createdAt: string;
+  cloudProvider?: string;
+  attachments: ParkedAttachment[];
+  attempts: number;
+  lastError: string | null;
+  refusedAt?: string;
+  refusalAlerted?: boolean;
+  /** Sent with every upload of this entry, so the service can recognise a repeat. */
+  idempotencyKey?: string;
+}
+
+export type NewPendingEntry = Omit<
+  PendingSyncEntry,
+  "attempts" | "lastError" | "idempotencyKey"
+> &
+  Partial<Pick<PendingSyncEntry, "idempotencyKey">>;
+
+/** The stored entries of all users, newest first; anything that is not a list reads as empty. */
+export async function readPendingEntries(): Promise<PendingSyncEntry[]> {
+  const stored = await settingsStore.get<unknown>(PENDING_SYNC_KEY);
+  return Array.isArray(stored) ? (stored as PendingSyncEntry[]) : [];
+}
+
+/** Stores the list, puts it on disk at once (a queued recording must survive a crash), and refreshes the view. */
+export async function writePendingEntries(
+  list: PendingSyncEntry[],
+): Promise<void> {
+  await settingsStore.set(PENDING_SYNC_KEY, list);
+  await (await getSettingsStore()).save();
+  refreshPendingView(list);
+}
+
+// Every change reads the stored list afresh and writes it whole; changes run one at a time so
+// that two of them never write over each other.
+let changes: Promise<unknown> = Promise.resolve();
+
+function changeEntries(
+  change: (list: PendingSyncEntry[]) => PendingSyncEntry[] | null,
+): Promise<void> {
+  const next = changes
+    .catch(() => undefined)
+    .then(async () => {
+      const changed = change(await readPendingEntries());
+      if (changed) await writePendingEntries(changed);
+    });
+  changes = next;
+  return next;
+}
+
+/** Puts the entry first (replacing one with the same id), with no attempts and no error yet. */
+export function queuePendingRecording(entry: NewPendingEntry): Promise<void> {
+  return changeEntries((list) => [
+    {
+      ...entry,
+      attempts: 0,
+      lastError: null,
+      idempotencyKey: entry.idempotencyKey ?? crypto.randomUUID(),
+    },
+    ...list.filter((e) => e.id !== entry.id),
+  ]);
+}
+
+export function removePendingEntry(id: string): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id) ? list.filter((e) => e.id !== id) : null,
+  );
+}
+
+export function patchPendingEntry(
+  id: string,
+  fields: Partial<PendingSyncEntry>,
+): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id)
+      ? list.map((e) => (e.id === id ? { ...e, ...fields } : e))
+      : null,
+  );
+}
+
+/** Adds one attempt to the entry (a run that found the service unreachable). */
+export function countPendingAttempt(id: string): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id)
+      ? list.map((e) => (e.id === id ? { ...e, attempts: e.attempts + 1 } : e))
+      : null,
+  );
+}
+
+export function markPendingRefused(
+  id: string,
+  message: string,
+  options: { countAttempt: boolean; alerted: boolean },
+): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id)
+      ? list.map((e) =>
+          e.id === id
+            ? {
+                ...e,
+                attempts: e.attempts + (options.countAttempt ? 1 : 0),
+                lastError: message,
+                refusedAt: new Date().toISOString(),
+                refusalAlerted: e.refusalAlerted || options.alerted,
+              }
+            : e,
+        )
+      : null,
+  );
+}

@@ -1,0 +1,239 @@
+import { fetchRecording } from "../../library/api/recordingsApi";
+import { autoSummarize } from "../../library/api/autoSummarize";
+import { invalidateRecordings } from "../../library/api/cache";
+import { normalizeSegments } from "../../library/api/transcript";
+import {
+  registerLocalRecording,
+  uploadAttachment,
+  uploadRecordingToCloud,
+} from "../../library/api/saveCalls";
+import { sendNotification } from "../../native/notification";
+import { useAuthStore } from "../../session/auth/authStore";
+import {
+  deleteLocalFiles,
+  loadLocalAudio,
+  localFileExists,
+} from "../storage/localFolder";
+import { readLocalTranscript } from "../storage/localTranscript";
+import { reportSaveFailure } from "../save/saveFailureReport";
+import {
+  countPendingAttempt,
+  markPendingRefused,
+  readPendingEntries,
+  removePendingEntry,
+  type PendingSyncEntry,
+} from "./pendingEntries";
+import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
+import { isSaveInFlight } from "./savesInFlight";
+import {
+  PermanentSyncError,
+  isServiceUnreachable,
+  needsSignIn,
+  serviceAnswered,
+  showSavedOnDeviceNotice,
+  syncErrorText,
+} from "./syncErrors";
+
+export interface SyncOptions {
+  /** Also retry entries the service refused (the network came back, a user signed in). */
+  retryRefused?: boolean;
+}
+
+/** Uploads the photos parked with an entry; a failure keeps that photo's file and goes on. */
+export async function uploadParkedAttachments(
+  recordingId: string,
+  entry: PendingSyncEntry,
+): Promise<void> {
+  for (const attachment of entry.attachments ?? []) {
+    try {
+      if (!(await localFileExists(attachment.path))) continue;
+      const bytes = await loadLocalAudio(attachment.path);
+      if (!bytes) continue;
+      await uploadAttachment({
+        recordingId,
+        bytes,
+        fileName: attachment.fileName,
+        contentType: attachment.contentType,
+        timestampSec: attachment.timestampSec,
+      });
+      await deleteLocalFiles({ audioPath: attachment.path });
+    } catch (error) {
+      console.error(
+        "[pendingSync] parked attachment upload failed:",
+        attachment.fileName,
+        error,
+      );
+    }
+  }
+}
+
+/** Hands one entry to the service; rejects with the failure. */
+export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
+  const transcript = await readLocalTranscript(entry.transcriptPath);
+  const segments = normalizeSegments(transcript?.segments);
+  const hasSummary = Boolean(transcript?.summary);
+  if (entry.kind === "upload-cloud") {
+    // Only a file that is not there is permanent; a failing read is tried again later.
+    const bytes = await loadLocalAudio(entry.audioPath);
+    if (!bytes) throw new PermanentSyncError();
+    const record = await uploadRecordingToCloud({
+      recordingId: entry.id,
+      bytes,
+      fileName: entry.audioFileName,
+      title: entry.title,
+      tags: entry.tags,
+      durationSeconds: entry.durationSeconds,
+      segments,
+      summary: transcript?.summary ?? null,
+      actionItems: transcript?.action_items ?? null,
+      recordingType: entry.recordingType,
+      language: entry.language,
+      cloudProvider: entry.cloudProvider,
+      suppressStorageFullAlert: entry.refusalAlerted,
+      idempotencyKey: entry.idempotencyKey,
+    });
+    const finalId =
+      record?.id !== undefined && record.id !== null
+        ? String(record.id)
+        : entry.id;
+    if (!hasSummary)
+      void autoSummarize({
+        recordingId: finalId,
+        segments,
+        language: entry.language,
+      });
+    await uploadParkedAttachments(finalId, entry);
+    await deleteLocalFiles({
+      audioPath: entry.audioPath,
+      transcriptPath: entry.transcriptPath,
+    });
+    return;
+  }
+  try {
+    await registerLocalRecording({
+      id: entry.id,
+      fileName: entry.title,
+      fileTags: entry.tags,
+      audioPath: entry.audioPath,
+      transcriptPath: entry.transcriptPath,
+      durationSeconds: entry.durationSeconds,
+      language: entry.language,
+      recordingType: entry.recordingType,
+    });
+  } catch (error) {
+    if (isServiceUnreachable(error) || needsSignIn(error)) throw error;
+    // Refused: when the service already has the recording, an earlier registration got through.
+    try {
+      await fetchRecording(entry.id);
+    } catch {
+      throw error;
+    }
+  }
+  if (!hasSummary)
+    void autoSummarize({
+      recordingId: entry.id,
+      segments,
+      language: entry.language,
+      localTranscriptPath: entry.transcriptPath,
+    });
+  await uploadParkedAttachments(entry.id, entry);
+}
+
+type EntryResult = "synced" | "stop" | "next";
+
+async function handleFailure(
+  entry: PendingSyncEntry,
+  error: unknown,
+): Promise<EntryResult> {
+  if (error instanceof PermanentSyncError) {
+    console.error(`[pendingSync] backend rejected ${entry.id}:`, error);
+    await removePendingEntry(entry.id);
+    reportSaveFailure({ recordingName: entry.title, message: error.message });
+    return "next";
+  }
+  if (isServiceUnreachable(error) || needsSignIn(error)) {
+    await countPendingAttempt(entry.id);
+    console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
+    return "stop";
+  }
+  // The service answered with a refusal: the entry stays on this computer, visible and
+  // retryable, and the entries behind it go on.
+  if (entry.kind === "upload-cloud")
+    console.warn(
+      `[pendingSync] cloud upload refused for ${entry.id}; keeping it pending for ${entry.cloudProvider}:`,
+      error,
+    );
+  else
+    console.warn(
+      `[pendingSync] registration refused for ${entry.id}; keeping it pending:`,
+      error,
+    );
+  await markPendingRefused(entry.id, syncErrorText(error), {
+    alerted: true,
+    countAttempt: true,
+  });
+  if (!entry.refusalAlerted && serviceAnswered(error))
+    showSavedOnDeviceNotice(error);
+  return "next";
+}
+
+async function notifySynced(count: number): Promise<void> {
+  try {
+    await sendNotification({
+      title: count === 1 ? "Recording synced" : `${count} recordings synced`,
+      body: "Saved while offline — now available on your account.",
+    });
+  } catch (error) {
+    console.error("[pendingSync] notification failed:", error);
+  }
+}
+
+async function runQueue(options: SyncOptions): Promise<void> {
+  const { token, user } = useAuthStore.getState();
+  if (!token || user?.id === undefined || user.id === null) return;
+  const userId = String(user.id);
+  const stored = await readPendingEntries();
+  refreshPendingView(stored);
+  const mine = stored.filter((entry) => entry.userId === userId);
+  if (mine.length === 0) return;
+  usePendingSyncStore.setState({ syncing: true });
+  let synced = 0;
+  try {
+    for (const entry of [...mine].reverse()) {
+      if (entry.refusedAt && !options.retryRefused) continue;
+      if (isSaveInFlight(entry.id)) continue;
+      // A sign-out or an account switch during the run leaves the rest for their user.
+      if (String(useAuthStore.getState().user?.id ?? "") !== userId) break;
+      let result: EntryResult;
+      try {
+        await syncPendingEntry(entry);
+        await removePendingEntry(entry.id);
+        synced += 1;
+        result = "synced";
+      } catch (error) {
+        result = await handleFailure(entry, error);
+      }
+      if (result === "stop") break;
+    }
+  } finally {
+    usePendingSyncStore.setState({ syncing: false });
+  }
+  if (synced > 0) {
+    invalidateRecordings();
+    await notifySynced(synced);
+  }
+}
+
+let running: Promise<void> | null = null;
+
+/** Runs the queue; while a run is going, every call answers that run. */
+export function syncPendingRecordings(
+  options: SyncOptions = {},
+): Promise<void> {
+  if (running) return running;
+  const run = runQueue(options).finally(() => {
+    running = null;
+  });
+  running = run;
+  return run;
+}

@@ -1,0 +1,186 @@
+import { describeError } from "../../session/api/errorText";
+import { useAuthStore } from "../../session/auth/authStore";
+import { useLanguageStore } from "../../session/language/languageStore";
+import type { StorageLocation } from "../../session/storage/storageLocation";
+import { syncPendingRecordings } from "../pendingSync/syncRun";
+import type { RecordingController } from "../session/recordingController";
+import type { RecordingSaver } from "../session/recorderEnvironment";
+import { useRecordingStore } from "../store/recordingStore";
+import {
+  deliverSaveJob,
+  persistSaveJob,
+  type RecordingSaveJob,
+  type SaveOutcome,
+} from "./saveJob";
+
+export const SAVE_FAILED_TEXT = "Failed to save recording.";
+
+function store() {
+  return useRecordingStore.getState();
+}
+
+function savedOnDeviceBody(title: string): string {
+  return `"${title}" will sync when you're back online.`;
+}
+
+/** The recorder's save jobs: foreground, background and the exit's wait for them. */
+export class RecordingSaveJobs implements RecordingSaver {
+  readonly pendingSaves = new Set<Promise<unknown>>();
+  /** The user signed in when the current session began recording. */
+  private sessionUserId: string | null = null;
+
+  constructor(private readonly controller: RecordingController) {
+    useRecordingStore.subscribe((state, previous) => {
+      if (state.status === "connecting" && previous.status !== "connecting") {
+        const id = useAuthStore.getState().user?.id;
+        this.sessionUserId =
+          id === undefined || id === null ? null : String(id);
+      }
+    });
+  }
+
+  snapshotSave(
+    title: string,
+    tags: string[] = [],
+    destinationOverride: StorageLocation | null = null,
+  ): RecordingSaveJob {
+    const c = this.controller;
+    const wav =
+      c.recordedChunks.length === 0
+        ? null
+        : (c.cachedWav ?? c.env.encodeWav(c.recordedChunks));
+    const signedIn = useAuthStore.getState().user?.id;
+    return {
+      title,
+      tags: [...tags],
+      destinationOverride,
+      wav,
+      recordingId: c.meetingId ?? crypto.randomUUID(),
+      language: useLanguageStore.getState().language,
+      segments: store().segments.map((segment) => ({ ...segment })),
+      durationSeconds: c.pendingDurationSeconds,
+      attachments: store().sessionAttachments.map((a) => ({
+        id: a.id,
+        fileName: a.fileName,
+        contentType: a.contentType,
+        bytes: a.bytes,
+        timestampSec: a.timestampSec,
+      })),
+      userId:
+        this.sessionUserId ??
+        (signedIn === undefined || signedIn === null ? null : String(signedIn)),
+    };
+  }
+
+  releaseSession(): void {
+    const previewUrl = store().previewUrl;
+    if (previewUrl) URL.revokeObjectURL(previewUrl);
+    store().setPreviewUrl(null);
+    store().clearSessionAttachments();
+    store().setStatus("idle");
+    this.controller.cleanup();
+    this.sessionUserId = null;
+  }
+
+  async save(
+    title: string,
+    tags: string[] = [],
+    destinationOverride: StorageLocation | null = null,
+  ): Promise<boolean> {
+    store().setStatus("finalizing");
+    void this.controller.notify("Recording stopped", "Uploading…");
+    const job = this.snapshotSave(title, tags, destinationOverride);
+    try {
+      const outcome = await this.runJob(job);
+      this.releaseSession();
+      if (outcome === "deferred")
+        void this.controller.notify(
+          "Saved on this device",
+          savedOnDeviceBody(title),
+        );
+      return true;
+    } catch (error) {
+      console.error("[recording] save failed:", error);
+      store().setStatus("reviewing");
+      store().setError(describeError(error, SAVE_FAILED_TEXT));
+      return false;
+    }
+  }
+
+  /**
+   * The session is released once the audio is on disk and queued (a fraction of a second), so a
+   * recording is never only in memory after the user has moved on; a failed write keeps it under
+   * review with the error.
+   */
+  saveInBackground(
+    title: string,
+    tags: string[] = [],
+    destinationOverride: StorageLocation | null = null,
+  ): void {
+    const job = this.snapshotSave(title, tags, destinationOverride);
+    store().setStatus("finalizing");
+    const running = this.runInBackground(job, title);
+    this.pendingSaves.add(running);
+    void running.finally(() => this.pendingSaves.delete(running));
+  }
+
+  async flushPendingSaves(): Promise<void> {
+    while (this.pendingSaves.size > 0) {
+      const current = [...this.pendingSaves];
+      await Promise.allSettled(current);
+      for (const save of current) this.pendingSaves.delete(save);
+    }
+  }
+
+  private async runJob(job: RecordingSaveJob): Promise<SaveOutcome> {
+    if (!job.wav) return "empty";
+    const durable = await persistSaveJob(
+      job,
+      new Uint8Array(await job.wav.arrayBuffer()),
+    );
+    return deliverSaveJob(job, durable);
+  }
+
+  private async runInBackground(
+    job: RecordingSaveJob,
+    title: string,
+  ): Promise<void> {
+    let durable;
+    try {
+      durable = job.wav
+        ? await persistSaveJob(job, new Uint8Array(await job.wav.arrayBuffer()))
+        : null;
+    } catch (error) {
+      console.error("[recording] background save failed:", error);
+      const message = describeError(error, SAVE_FAILED_TEXT);
+      store().setStatus("reviewing");
+      store().setError(message);
+      store().setSaveFailure({ recordingName: title, message });
+      void this.controller.notify("Couldn't save recording", title);
+      return;
+    }
+    this.releaseSession();
+    void this.controller.notify(
+      "Recording stopped",
+      "Saving in the background…",
+    );
+    if (!durable) return;
+    try {
+      const outcome = await deliverSaveJob(job, durable);
+      if (outcome === "deferred") {
+        void this.controller.notify(
+          "Saved on this device",
+          savedOnDeviceBody(title),
+        );
+        void syncPendingRecordings().catch(() => undefined);
+      } else if (outcome === "saved") {
+        void this.controller.notify("Recording saved", title);
+      }
+    } catch (error) {
+      console.error("[recording] background save failed:", error);
+      const message = describeError(error, SAVE_FAILED_TEXT);
+      store().setSaveFailure({ recordingName: title, message });
+      void this.controller.notify("Couldn't save recording", title);
+    }
+  }
+}
