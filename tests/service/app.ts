@@ -9,6 +9,7 @@ import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
 import { registerControlRoutes } from "./control/routes";
+import { registerSharingRoutes } from "./sharing/routes";
 import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
 import {
@@ -120,6 +121,7 @@ export async function startStandIn(
   registerConsolePages(pages, deps);
   registerRecordingRoutes(api, pages, deps);
   registerAgentRoutes(api, deps);
+  registerSharingRoutes(api, control, deps);
   registerRecordingControl(control, deps);
   control.post("/unreachable", async (ctx) => {
     const body = await ctx.body();

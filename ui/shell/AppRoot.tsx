@@ -3,6 +3,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
 import { ActionItemsScreen } from "../library/actionItems/ActionItemsScreen";
+import { SharedRecordingScreen } from "../library/sharing/SharedRecordingScreen";
 import { queryClient } from "../session/api/queryClient";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
@@ -37,6 +38,7 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       RegisterScreen,
       HomeScreen: SessionPrompts,
       ActionItemsScreen,
+      SharedRecordingScreen,
       ...screens,
     }),
     [screens],
