@@ -5,9 +5,11 @@ import {
   type ServerResponse,
 } from "node:http";
 import type { AddressInfo } from "node:net";
+import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
 import { registerControlRoutes } from "./control/routes";
+import { registerSharingRoutes } from "./sharing/routes";
 import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
 import {
@@ -125,10 +127,12 @@ export async function startStandIn(
   registerPlanRoutes(api, deps);
   registerDriveRoutes(api, pages, deps);
   registerOrganisationRoutes(api, deps);
+  registerActionItemRoutes(api, control, deps);
   registerConsolePages(pages, deps);
   registerRecordingRoutes(api, pages, deps);
   registerAgentRoutes(api, deps);
   registerLibraryRoutes(api, deps);
+  registerSharingRoutes(api, control, deps);
   registerRecordingControl(control, deps);
   registerLibraryControl(control, deps);
   control.post("/unreachable", async (ctx) => {

@@ -214,9 +214,12 @@ describe("assistant", () => {
         use_rag: true,
       },
     });
-    expect(dig(chat.body, "data", "answer")).toBe(
+    const answer = String(dig(chat.body, "data", "answer"));
+    expect(answer.split("\n")[0]).toBe(
       'From the transcript: "The budget is fine."',
     );
+    expect(answer).toContain("| # | Line |");
+    expect(answer).toMatch(/^- budget$/m);
   });
 });
 

@@ -2,6 +2,8 @@ import { useEffect, useMemo } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
+import { ActionItemsScreen } from "../library/actionItems/ActionItemsScreen";
+import { SharedRecordingScreen } from "../library/sharing/SharedRecordingScreen";
 import { queryClient } from "../session/api/queryClient";
 import { RecordingDetailsScreen } from "../library/details/RecordingDetailsScreen";
 import { MyRecordingsScreen } from "../library/recordings/MyRecordingsScreen";
@@ -39,6 +41,8 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       HomeScreen: SessionPrompts,
       MyRecordingsScreen,
       RecordingDetailsScreen,
+      ActionItemsScreen,
+      SharedRecordingScreen,
       ...screens,
     }),
     [screens],

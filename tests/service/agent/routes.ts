@@ -80,10 +80,40 @@ export function registerAgentRoutes(api: Router, deps: ServiceDeps): void {
     if (body.use_rag === true && (!collection || collection.userId !== user.id))
       throw badRequest("COLLECTION_NOT_FOUND", "No such transcript index");
     const line = collection ? bestMatchingLine(collection.lines, query) : null;
-    return ok({
-      answer: line
-        ? `From the transcript: "${line}"`
-        : "I could not find that in the transcript.",
-    });
+    return ok({ answer: chatAnswer(line, collection?.lines ?? []) });
   });
+}
+
+/**
+ * A deterministic markdown answer: the best matching line first (as its own paragraph, so tests
+ * can find it), then the transcript's first lines as a table and a list of the matched words.
+ */
+export function chatAnswer(
+  line: string | null,
+  lines: readonly string[],
+): string {
+  if (!line) return "I could not find that in the transcript.";
+  const rows = lines
+    .slice(0, 3)
+    .map((l, i) => `| ${i + 1} | ${l.replace(/\|/g, "\\|")} |`)
+    .join("\n");
+  const points = line
+    .split(/\s+/)
+    .filter((w) => w.length > 3)
+    .slice(0, 3)
+    .map((w) => `- ${w}`)
+    .join("\n");
+  return [
+    `From the transcript: "${line}"`,
+    "",
+    "## Where it was said",
+    "",
+    "| # | Line |",
+    "|---|---|",
+    rows,
+    "",
+    "**Key words**",
+    "",
+    points,
+  ].join("\n");
 }
