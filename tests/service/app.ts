@@ -9,6 +9,7 @@ import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
 import { registerControlRoutes } from "./control/routes";
+import { registerImportRoutes } from "./imports/routes";
 import { registerSharingRoutes } from "./sharing/routes";
 import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
@@ -122,6 +123,7 @@ export async function startStandIn(
   registerRecordingRoutes(api, pages, deps);
   registerAgentRoutes(api, deps);
   registerSharingRoutes(api, control, deps);
+  registerImportRoutes(api, control, deps);
   registerRecordingControl(control, deps);
   control.post("/unreachable", async (ctx) => {
     const body = await ctx.body();

@@ -25,7 +25,10 @@ export function UploadRecordingButton({
   renderTrigger,
   onBeforePick,
 }: {
-  renderTrigger?: (trigger: { onClick: () => void; busy: boolean }) => ReactNode;
+  renderTrigger?: (trigger: {
+    onClick: () => void;
+    busy: boolean;
+  }) => ReactNode;
   onBeforePick?: () => boolean;
 }) {
   const navigate = useNavigate();

@@ -31,10 +31,15 @@ export function UploadRecordingDialog({
     : `WAV, MP3 or M4A · max ${IMPORT_MAX_BYTES / 1_048_576} MB`;
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/50 px-4">
-      <div role="dialog" aria-label="Upload Recording" className="w-full max-w-[420px] rounded-3xl bg-white p-6">
+      <div
+        role="dialog"
+        aria-label="Upload Recording"
+        className="w-full max-w-[420px] rounded-3xl bg-white p-6"
+      >
         <h2 className="text-[20px] font-bold">Upload Recording</h2>
         <p className="mt-1 text-[13px] text-app-text-secondary">
-          We&apos;ll transcribe it, then you can review and save it like any other recording.
+          We&apos;ll transcribe it, then you can review and save it like any
+          other recording.
         </p>
         <p className="mt-3 flex items-center gap-2 text-[13px]">
           <Globe size={16} />
@@ -50,8 +55,12 @@ export function UploadRecordingDialog({
         >
           <FileAudio size={20} color="#E0494A" />
           <span className="min-w-0 flex-1">
-            <span className="block truncate text-[14px] font-semibold">{fileName}</span>
-            <span className="block text-[12px] text-app-text-secondary">{sizeText}</span>
+            <span className="block truncate text-[14px] font-semibold">
+              {fileName}
+            </span>
+            <span className="block text-[12px] text-app-text-secondary">
+              {sizeText}
+            </span>
           </span>
           <CheckCircle2 size={18} color="#E0494A" />
         </button>
@@ -64,7 +73,10 @@ export function UploadRecordingDialog({
                 style={{ width: `${progress ?? 0}%` }}
               />
             </div>
-            <p className="mt-1 text-[12px] text-app-text-secondary" data-testid="upload-caption">
+            <p
+              className="mt-1 text-[12px] text-app-text-secondary"
+              data-testid="upload-caption"
+            >
               {uploadPhaseLabel(phase, fileName)}
               {progress ? ` ${progress}%` : ""}
             </p>
@@ -90,7 +102,11 @@ export function UploadRecordingDialog({
             </>
           )}
         </button>
-        <button type="button" onClick={onCancel} className="mt-2 w-full py-2 text-[14px] text-app-text-secondary">
+        <button
+          type="button"
+          onClick={onCancel}
+          className="mt-2 w-full py-2 text-[14px] text-app-text-secondary"
+        >
           Cancel
         </button>
       </div>

@@ -44,7 +44,9 @@ export async function fetchActiveImportJob(): Promise<PreRecordedJob | null> {
   return isRecord(job) && job.job_id ? (job as PreRecordedJob) : null;
 }
 
-export async function fetchImportJobStatus(jobId: string): Promise<PreRecordedJob> {
+export async function fetchImportJobStatus(
+  jobId: string,
+): Promise<PreRecordedJob> {
   const response = await apiClient.get(
     `/database/pre-recorded/${encodeURIComponent(jobId)}/status`,
   );
@@ -52,7 +54,10 @@ export async function fetchImportJobStatus(jobId: string): Promise<PreRecordedJo
 }
 
 export async function discardImportJob(jobId: string): Promise<void> {
-  await apiClient.post(`/database/pre-recorded/${encodeURIComponent(jobId)}/discard`, {});
+  await apiClient.post(
+    `/database/pre-recorded/${encodeURIComponent(jobId)}/discard`,
+    {},
+  );
 }
 
 export function uploadPreRecorded(
@@ -61,7 +66,11 @@ export function uploadPreRecorded(
   language: string | null | undefined,
 ): Promise<PreRecordedJob> {
   const form = new FormData();
-  form.append("audio_file", new Blob([bytes as Uint8Array<ArrayBuffer>]), fileName);
+  form.append(
+    "audio_file",
+    new Blob([bytes as Uint8Array<ArrayBuffer>]),
+    fileName,
+  );
   form.append("file_name", fileName);
   form.append("language", language || "english");
   form.append("idempotency_key", crypto.randomUUID());
@@ -97,7 +106,11 @@ export function uploadChunk(
   form.append("chunk_index", String(chunkIndex));
   form.append("is_last_chunk", isLastChunk ? "true" : "false");
   form.append("skip_processing", "true");
-  form.append("chunk_file", new Blob([bytes as Uint8Array<ArrayBuffer>]), "chunk");
+  form.append(
+    "chunk_file",
+    new Blob([bytes as Uint8Array<ArrayBuffer>]),
+    "chunk",
+  );
   return multipart("/file/chunked/upload", form);
 }
 

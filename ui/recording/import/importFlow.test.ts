@@ -24,11 +24,19 @@ const api = vi.hoisted(() => ({
   uploadChunk: vi.fn(),
   finishChunkedUpload: vi.fn(),
 }));
-vi.mock("./importApi", async (original) => ({ ...(await original<object>()), ...api }));
-const saves = vi.hoisted(() => ({ registerLocalRecording: vi.fn(), uploadRecordingToCloud: vi.fn() }));
+vi.mock("./importApi", async (original) => ({
+  ...(await original<object>()),
+  ...api,
+}));
+const saves = vi.hoisted(() => ({
+  registerLocalRecording: vi.fn(),
+  uploadRecordingToCloud: vi.fn(),
+}));
 vi.mock("../../library/api/saveCalls", () => saves);
 vi.mock("../../library/api/autoSummarize", () => ({ autoSummarize: vi.fn() }));
-vi.mock("../../session/storage/saveDestination", () => ({ resolveSaveDestination: async (l: string) => l }));
+vi.mock("../../session/storage/saveDestination", () => ({
+  resolveSaveDestination: async (l: string) => l,
+}));
 
 const MiB = 1_048_576;
 let shell: FakeShell;
@@ -41,7 +49,13 @@ beforeEach(() => {
   useUploadStore.getState().reset();
   file = new Uint8Array(0);
   position = 0;
-  shell.answers.set("fs|stat", () => ({ isFile: true, isDirectory: false, isSymlink: false, size: fileSizeReported, mtime: null }));
+  shell.answers.set("fs|stat", () => ({
+    isFile: true,
+    isDirectory: false,
+    isSymlink: false,
+    size: fileSizeReported,
+    mtime: null,
+  }));
   shell.answers.set("fs|open", () => {
     position = 0;
     return 41;
@@ -70,7 +84,8 @@ describe("import rules", () => {
     [12 * MiB, true, [5 * MiB, 5 * MiB, 2 * MiB]],
   ])("a file of %i bytes: chunked %s, pieces %j", (size, chunked, pieces) => {
     expect(usesChunks(size)).toBe(chunked);
-    if (chunked) expect(chunkRanges(size).map((r) => r.end - r.start)).toEqual(pieces);
+    if (chunked)
+      expect(chunkRanges(size).map((r) => r.end - r.start)).toEqual(pieces);
   });
 
   it.each([
@@ -107,47 +122,81 @@ describe("chunked upload", () => {
     api.initChunkedUpload.mockResolvedValue({ upload_id: "u1" });
     const progress: number[] = [];
     const sent: Uint8Array[] = [];
-    api.uploadChunk.mockImplementation(async (_id: string, h: number, last: boolean, bytes: Uint8Array) => {
-      sent.push(bytes);
-      progress.push(useUploadStore.getState().progress ?? -1);
-      return last ? { combined_file_path: "/srv/combined" } : null;
+    api.uploadChunk.mockImplementation(
+      async (_id: string, h: number, last: boolean, bytes: Uint8Array) => {
+        sent.push(bytes);
+        progress.push(useUploadStore.getState().progress ?? -1);
+        return last ? { combined_file_path: "/srv/combined" } : null;
+      },
+    );
+    api.finishChunkedUpload.mockResolvedValue({
+      job_id: "j1",
+      status: "queued",
     });
-    api.finishChunkedUpload.mockResolvedValue({ job_id: "j1", status: "queued" });
-    const job = await uploadInChunks("/home/u/talk.wav", "talk.wav", "wav", file.length);
+    const job = await uploadInChunks(
+      "/home/u/talk.wav",
+      "talk.wav",
+      "wav",
+      file.length,
+    );
     expect(job.job_id).toBe("j1");
     expect(sent.map((b) => b.length)).toEqual([5 * MiB, 5 * MiB, 1]);
-    expect(api.uploadChunk.mock.calls.map((c) => [c[1], c[2]])).toEqual([[0, false], [1, false], [2, true]]);
+    expect(api.uploadChunk.mock.calls.map((c) => [c[1], c[2]])).toEqual([
+      [0, false],
+      [1, false],
+      [2, true],
+    ]);
     expect(useUploadStore.getState().progress).toBe(100);
     expect(shell.callsTo("plugin:fs|read_file")).toHaveLength(0);
     expect(shell.callsTo("plugin:resources|close")).toHaveLength(1);
-    expect(api.initChunkedUpload).toHaveBeenCalledWith(3, file.length, "wav", "talk.wav", "english");
-    expect(api.finishChunkedUpload).toHaveBeenCalledWith("/srv/combined", "talk.wav", "english");
+    expect(api.initChunkedUpload).toHaveBeenCalledWith(
+      3,
+      file.length,
+      "wav",
+      "talk.wav",
+      "english",
+    );
+    expect(api.finishChunkedUpload).toHaveBeenCalledWith(
+      "/srv/combined",
+      "talk.wav",
+      "english",
+    );
   });
 
   it.each([
     ["shrinks", 12 * MiB - 100],
     ["grows", 12 * MiB + 100],
-  ])("a file that %s during the upload fails clearly and the handle is closed", async (_name, actual) => {
-    file = new Uint8Array(actual);
-    let first = true;
-    shell.answers.set("fs|fstat", () => ({ isFile: true, size: 12 * MiB }));
-    api.initChunkedUpload.mockResolvedValue({ upload_id: "u1" });
-    api.uploadChunk.mockImplementation(async (_i: string, _h: number, last: boolean) => {
-      first = false;
-      return last ? { combined_file_path: "/srv/c" } : null;
-    });
-    await expect(uploadInChunks("/x/a.wav", "a.wav", "wav", 12 * MiB)).rejects.toThrow(FILE_CHANGED_TEXT);
-    expect(first).toBe(false);
-    expect(api.finishChunkedUpload).not.toHaveBeenCalled();
-    expect(shell.callsTo("plugin:resources|close")).toHaveLength(1);
-  });
+  ])(
+    "a file that %s during the upload fails clearly and the handle is closed",
+    async (_name, actual) => {
+      file = new Uint8Array(actual);
+      let first = true;
+      shell.answers.set("fs|fstat", () => ({ isFile: true, size: 12 * MiB }));
+      api.initChunkedUpload.mockResolvedValue({ upload_id: "u1" });
+      api.uploadChunk.mockImplementation(
+        async (_i: string, _h: number, last: boolean) => {
+          first = false;
+          return last ? { combined_file_path: "/srv/c" } : null;
+        },
+      );
+      await expect(
+        uploadInChunks("/x/a.wav", "a.wav", "wav", 12 * MiB),
+      ).rejects.toThrow(FILE_CHANGED_TEXT);
+      expect(first).toBe(false);
+      expect(api.finishChunkedUpload).not.toHaveBeenCalled();
+      expect(shell.callsTo("plugin:resources|close")).toHaveLength(1);
+    },
+  );
 });
 
 describe("import flow", () => {
   it("refuses a file over the limit from its size, before reading any of it", async () => {
     fileSizeReported = 1_073_741_825;
     await startAudioImport("/home/u/huge.wav");
-    expect(useUploadStore.getState()).toMatchObject({ phase: "error", error: "That file is larger than the 1 GB limit." });
+    expect(useUploadStore.getState()).toMatchObject({
+      phase: "error",
+      error: "That file is larger than the 1 GB limit.",
+    });
     expect(shell.callsTo("plugin:fs|read_file")).toHaveLength(0);
     expect(api.fetchActiveImportJob).not.toHaveBeenCalled();
   });
@@ -157,12 +206,20 @@ describe("import flow", () => {
     api.fetchImportJobStatus
       .mockResolvedValueOnce({ job_id: "j", status: "queued" })
       .mockResolvedValueOnce({ job_id: "j", status: "transcribing" })
-      .mockResolvedValueOnce({ job_id: "j", status: "complete", duration_seconds: 9, transcript: [[0, 1, "A", "Hello"]] });
+      .mockResolvedValueOnce({
+        job_id: "j",
+        status: "complete",
+        duration_seconds: 9,
+        transcript: [[0, 1, "A", "Hello"]],
+      });
     const done = pollImportJob("j");
     await vi.advanceTimersByTimeAsync(8000);
     await done;
     expect(api.fetchImportJobStatus).toHaveBeenCalledTimes(3);
-    expect(useUploadStore.getState()).toMatchObject({ phase: "ready", durationSeconds: 9 });
+    expect(useUploadStore.getState()).toMatchObject({
+      phase: "ready",
+      durationSeconds: 9,
+    });
     expect(useUploadStore.getState().transcript[0]?.text).toBe("Hello");
   });
 
@@ -172,18 +229,25 @@ describe("import flow", () => {
   ])("a failed job %j shows %s", async (job, text) => {
     api.fetchImportJobStatus.mockResolvedValue({ job_id: "j", ...job });
     await pollImportJob("j");
-    expect(useUploadStore.getState()).toMatchObject({ phase: "error", error: text });
+    expect(useUploadStore.getState()).toMatchObject({
+      phase: "error",
+      error: text,
+    });
   });
 
   it("gives up after 30 minutes", async () => {
     vi.useFakeTimers();
-    api.fetchImportJobStatus.mockResolvedValue({ job_id: "j", status: "transcribing" });
+    api.fetchImportJobStatus.mockResolvedValue({
+      job_id: "j",
+      status: "transcribing",
+    });
     const done = pollImportJob("j");
     await vi.advanceTimersByTimeAsync(1_800_000 + 4000);
     await done;
     expect(useUploadStore.getState()).toMatchObject({
       phase: "error",
-      error: "Transcription is taking longer than expected. Check back shortly.",
+      error:
+        "Transcription is taking longer than expected. Check back shortly.",
     });
   });
 
@@ -192,7 +256,9 @@ describe("import flow", () => {
     useAuthStore.setState({ token: "t", user: { id: 7 } });
     const written: string[] = [];
     shell.answers.set("path|resolve_directory", () => "/home/u/Downloads");
-    shell.answers.set("path|join", (args) => (args.paths as string[]).join("/"));
+    shell.answers.set("path|join", (args) =>
+      (args.paths as string[]).join("/"),
+    );
     shell.answers.set("fs|mkdir", () => null);
     shell.answers.set("fs|exists", () => false);
     shell.answers.set("fs|write_file", (args) => {
@@ -204,16 +270,40 @@ describe("import flow", () => {
       written.push(`renamed:${String(args.newPath)}`);
       return null;
     });
-    useUploadStore.getState().set({ phase: "ready", filePath: "/home/u/talk.mp3", fileName: "talk.mp3", jobId: "job-1", durationSeconds: 3 });
-    saves.registerLocalRecording.mockRejectedValueOnce(new Error("Service unavailable")).mockResolvedValueOnce({ id: "server-1" });
+    useUploadStore
+      .getState()
+      .set({
+        phase: "ready",
+        filePath: "/home/u/talk.mp3",
+        fileName: "talk.mp3",
+        jobId: "job-1",
+        durationSeconds: 3,
+      });
+    saves.registerLocalRecording
+      .mockRejectedValueOnce(new Error("Service unavailable"))
+      .mockResolvedValueOnce({ id: "server-1" });
     expect(await saveUploadedRecording("Talk", ["Team"], "local")).toBe(false);
-    expect(useUploadStore.getState()).toMatchObject({ phase: "ready", error: "Service unavailable" });
+    expect(useUploadStore.getState()).toMatchObject({
+      phase: "ready",
+      error: "Service unavailable",
+    });
     expect(await saveUploadedRecording("Talk", ["Team"], "local")).toBe(true);
-    const ids = saves.registerLocalRecording.mock.calls.map((c) => (c[0] as { id: string }).id);
+    const ids = saves.registerLocalRecording.mock.calls.map(
+      (c) => (c[0] as { id: string }).id,
+    );
     expect(ids[0]).toBe(ids[1]);
-    expect(saves.registerLocalRecording.mock.calls[1]![0]).toMatchObject({ recordingType: "pre-recorded", preRecordedJobId: "job-1" });
-    const folders = new Set(written.filter((w) => w.startsWith("renamed:")).map((w) => w.split("/").slice(0, -1).join("/")));
-    expect([...folders]).toEqual([`renamed:/home/u/Downloads/TavroNotes/7/${ids[0]}`]);
+    expect(saves.registerLocalRecording.mock.calls[1]![0]).toMatchObject({
+      recordingType: "pre-recorded",
+      preRecordedJobId: "job-1",
+    });
+    const folders = new Set(
+      written
+        .filter((w) => w.startsWith("renamed:"))
+        .map((w) => w.split("/").slice(0, -1).join("/")),
+    );
+    expect([...folders]).toEqual([
+      `renamed:/home/u/Downloads/TavroNotes/7/${ids[0]}`,
+    ]);
     expect(written.some((w) => w.endsWith("/talk.mp3"))).toBe(true);
     expect(useUploadStore.getState().phase).toBe("idle");
   });

@@ -54,10 +54,14 @@ export function defaultUploadName(fileName: string | null | undefined): string {
   return stem.slice(0, 50) || "Uploaded recording";
 }
 
-export function uploadPhaseLabel(phase: UploadPhase, fileName: string | null): string {
+export function uploadPhaseLabel(
+  phase: UploadPhase,
+  fileName: string | null,
+): string {
   if (phase === "reading") return "Preparing...";
   if (phase === "uploading") return `Uploading ${fileName ?? ""}...`;
-  if (phase === "transcribing") return "Transcribing... this can take a few minutes.";
+  if (phase === "transcribing")
+    return "Transcribing... this can take a few minutes.";
   return "";
 }
 
@@ -79,7 +83,8 @@ export function importCheck(name: string, size: number | null): string | null {
   const extension = extensionOf(name);
   if (!(IMPORT_EXTENSIONS as readonly string[]).includes(extension))
     return `Unsupported file type ".${extension}". Use WAV, MP3 or M4A.`;
-  if (size !== null && size > IMPORT_MAX_BYTES) return "That file is larger than the 1 GB limit.";
+  if (size !== null && size > IMPORT_MAX_BYTES)
+    return "That file is larger than the 1 GB limit.";
   return null;
 }
 
@@ -93,10 +98,15 @@ export async function pickAudioFile(): Promise<string | null> {
 }
 
 const language = () => useLanguageStore.getState().language;
-const setUpload = (fields: Parameters<ReturnType<typeof useUploadStore.getState>["set"]>[0]) =>
-  useUploadStore.getState().set(fields);
+const setUpload = (
+  fields: Parameters<ReturnType<typeof useUploadStore.getState>["set"]>[0],
+) => useUploadStore.getState().set(fields);
 
-export async function uploadWholeFile(path: string, name: string, size: number): Promise<PreRecordedJob> {
+export async function uploadWholeFile(
+  path: string,
+  name: string,
+  size: number,
+): Promise<PreRecordedJob> {
   const bytes = await readFile(path);
   if (bytes.length !== size) throw new Error(FILE_CHANGED_TEXT);
   setUpload({ progress: 50 });
@@ -113,7 +123,13 @@ export async function uploadInChunks(
   size: number,
 ): Promise<PreRecordedJob> {
   const ranges = chunkRanges(size);
-  const { upload_id: uploadId } = await initChunkedUpload(ranges.length, size, extension, name, language());
+  const { upload_id: uploadId } = await initChunkedUpload(
+    ranges.length,
+    size,
+    extension,
+    name,
+    language(),
+  );
   const file = await openFile(path);
   let combined: string | null = null;
   try {
@@ -123,48 +139,70 @@ export async function uploadInChunks(
       const bytes = await file.read(want);
       if (bytes.length !== want) throw new Error(FILE_CHANGED_TEXT);
       const last = h === ranges.length - 1;
-      if (last && (await file.read(1)).length !== 0) throw new Error(FILE_CHANGED_TEXT);
+      if (last && (await file.read(1)).length !== 0)
+        throw new Error(FILE_CHANGED_TEXT);
       const answer = await uploadChunk(uploadId, h, last, bytes);
       if (last) combined = answer?.combined_file_path ?? null;
       setUpload({ progress: Math.round(((h + 1) / ranges.length) * 100) });
     }
   } finally {
-    await file.close().catch((error: unknown) => console.warn("[upload] could not close the file:", error));
+    await file
+      .close()
+      .catch((error: unknown) =>
+        console.warn("[upload] could not close the file:", error),
+      );
   }
-  if (!combined) throw new Error("The server did not return a combined file path for the upload.");
+  if (!combined)
+    throw new Error(
+      "The server did not return a combined file path for the upload.",
+    );
   return finishChunkedUpload(combined, name, language());
 }
 
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+const sleep = (ms: number) =>
+  new Promise<void>((resolve) => setTimeout(resolve, ms));
 
-export async function pollImportJob(jobId: string, now: () => number = Date.now): Promise<void> {
+export async function pollImportJob(
+  jobId: string,
+  now: () => number = Date.now,
+): Promise<void> {
   const deadline = now() + IMPORT_POLL_TIMEOUT_MS;
   while (now() < deadline) {
     let job: PreRecordedJob;
     try {
       job = await fetchImportJobStatus(jobId);
     } catch (error) {
-      setUpload({ phase: "error", error: describeError(error, "Lost track of the transcription job.") });
+      setUpload({
+        phase: "error",
+        error: describeError(error, "Lost track of the transcription job."),
+      });
       return;
     }
     if (job.status === "complete") {
       const rows = Array.isArray(job.transcript) ? job.transcript : [];
       setUpload({
         phase: "ready",
-        durationSeconds: typeof job.duration_seconds === "number" ? job.duration_seconds : 0,
+        durationSeconds:
+          typeof job.duration_seconds === "number" ? job.duration_seconds : 0,
         rawTranscript: rows,
         transcript: normalizeSegments(rows),
       });
       return;
     }
     if (job.status === "failed") {
-      setUpload({ phase: "error", error: job.error_detail || "Transcription failed." });
+      setUpload({
+        phase: "error",
+        error: job.error_detail || "Transcription failed.",
+      });
       return;
     }
     setUpload({ phase: "transcribing" });
     await sleep(IMPORT_POLL_INTERVAL_MS);
   }
-  setUpload({ phase: "error", error: "Transcription is taking longer than expected. Check back shortly." });
+  setUpload({
+    phase: "error",
+    error: "Transcription is taking longer than expected. Check back shortly.",
+  });
 }
 
 export async function startAudioImport(path: string): Promise<void> {
@@ -187,7 +225,11 @@ export async function startAudioImport(path: string): Promise<void> {
     }
     const active = await fetchActiveImportJob();
     if (active && active.status !== "complete") {
-      setUpload({ phase: "error", error: "Another upload is still being transcribed. Finish or discard it first." });
+      setUpload({
+        phase: "error",
+        error:
+          "Another upload is still being transcribed. Finish or discard it first.",
+      });
       return;
     }
     setUpload({ phase: "uploading", progress: 0 });
@@ -198,7 +240,10 @@ export async function startAudioImport(path: string): Promise<void> {
     await pollImportJob(job.job_id);
   } catch (error) {
     console.error("[upload] failed:", error);
-    setUpload({ phase: "error", error: describeError(error, "The upload failed.") });
+    setUpload({
+      phase: "error",
+      error: describeError(error, "The upload failed."),
+    });
   }
 }
 
@@ -207,7 +252,14 @@ export async function saveUploadedRecording(
   tags: readonly string[],
   location: StorageLocation,
 ): Promise<boolean> {
-  const { filePath, fileName, jobId, durationSeconds, transcript, recordingId: earlierId } = useUploadStore.getState();
+  const {
+    filePath,
+    fileName,
+    jobId,
+    durationSeconds,
+    transcript,
+    recordingId: earlierId,
+  } = useUploadStore.getState();
   if (!filePath || !fileName || !jobId) return false;
   setUpload({ phase: "saving", error: null });
   try {
@@ -222,7 +274,9 @@ export async function saveUploadedRecording(
     if (destination === "local") {
       const user = useAuthStore.getState().user;
       if (!user || user.id === undefined || user.id === null)
-        throw new Error("You're signed out — sign in again to save this recording.");
+        throw new Error(
+          "You're signed out — sign in again to save this recording.",
+        );
       const paths = await saveRecordingLocally({
         userId: String(user.id),
         recordingId,
@@ -242,7 +296,8 @@ export async function saveUploadedRecording(
         recordingType: "pre-recorded",
         preRecordedJobId: jobId,
       });
-      if (record?.id !== undefined && record?.id !== null) finalId = String(record.id);
+      if (record?.id !== undefined && record?.id !== null)
+        finalId = String(record.id);
     } else {
       const record = await uploadRecordingToCloud({
         recordingId,
@@ -258,7 +313,8 @@ export async function saveUploadedRecording(
         cloudProvider: cloudProviderOf(destination),
         idempotencyKey: `import-${recordingId}`,
       });
-      if (record?.id !== undefined && record?.id !== null) finalId = String(record.id);
+      if (record?.id !== undefined && record?.id !== null)
+        finalId = String(record.id);
     }
     void autoSummarize({
       recordingId: finalId,
@@ -271,7 +327,10 @@ export async function saveUploadedRecording(
     return true;
   } catch (error) {
     console.error("[upload] save failed:", error);
-    setUpload({ phase: "ready", error: describeError(error, "Could not save the recording.") });
+    setUpload({
+      phase: "ready",
+      error: describeError(error, "Could not save the recording."),
+    });
     return false;
   }
 }

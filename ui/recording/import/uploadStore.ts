@@ -52,5 +52,7 @@ export const useUploadStore = create<UploadState>((set) => ({
 registerSignOutReset("upload", () => useUploadStore.getState().reset());
 
 export function isUploadBusy(phase: UploadPhase): boolean {
-  return phase === "reading" || phase === "uploading" || phase === "transcribing";
+  return (
+    phase === "reading" || phase === "uploading" || phase === "transcribing"
+  );
 }

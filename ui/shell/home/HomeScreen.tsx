@@ -38,10 +38,16 @@ import { minimizeMainToFloater } from "../floater/floaterWindow";
 import { useFrameServices } from "../frame/frameServices";
 import { LanguagePicker } from "./LanguagePicker";
 import { StorageCard } from "./StorageCard";
-import { actionItemsLine, homeAvatarLetter, pendingSyncBadge } from "./storageCardText";
+import {
+  actionItemsLine,
+  homeAvatarLetter,
+  pendingSyncBadge,
+} from "./storageCardText";
 
 function useOffline(): boolean {
-  const [offline, setOffline] = useState(() => typeof navigator !== "undefined" && navigator.onLine === false);
+  const [offline, setOffline] = useState(
+    () => typeof navigator !== "undefined" && navigator.onLine === false,
+  );
   useEffect(() => {
     const on = () => setOffline(false);
     const off = () => setOffline(true);
@@ -56,7 +62,10 @@ function useOffline(): boolean {
 }
 
 /** The column's shrink factor so the whole screen fits the area without scrolling. */
-function useFitScale(area: React.RefObject<HTMLDivElement>, column: React.RefObject<HTMLDivElement>): number {
+function useFitScale(
+  area: React.RefObject<HTMLDivElement>,
+  column: React.RefObject<HTMLDivElement>,
+): number {
   const [scale, setScale] = useState(1);
   useLayoutEffect(() => {
     const a = area.current;
@@ -123,13 +132,22 @@ export function HomeScreen() {
   }, [userLoaded]);
 
   const stats = useQuery({ queryKey: [queryKeys.stats], queryFn: fetchStats });
-  const meetings = stats.isPending ? "" : String(stats.data?.monthly_recordings_count ?? 0);
-  const minutes = stats.isPending ? 0 : Math.round(stats.data?.recording_time ?? 0);
+  const meetings = stats.isPending
+    ? ""
+    : String(stats.data?.monthly_recordings_count ?? 0);
+  const minutes = stats.isPending
+    ? 0
+    : Math.round(stats.data?.recording_time ?? 0);
 
   const accept = async () => {
     try {
       const answer = await acceptTerms();
-      await useAuthStore.getState().updateUser({ tandc: answer?.tandc ?? true, tandc_ts: answer?.tandc_ts ?? null });
+      await useAuthStore
+        .getState()
+        .updateUser({
+          tandc: answer?.tandc ?? true,
+          tandc_ts: answer?.tandc_ts ?? null,
+        });
       setTermsOpen(false);
     } catch (error) {
       console.error("[home] Failed to accept Terms and Conditions:", error);
@@ -164,7 +182,8 @@ export function HomeScreen() {
               title="Saved on this device while offline. They'll be added to your account automatically once you're connected."
               className="flex items-center gap-1 rounded-full border border-[#FDE68A] bg-[#FFFBEB] px-2 py-0.5 text-[11px] text-[#92400E]"
             >
-              <Upload size={12} color="#B45309" /> {pendingSyncBadge(pendingCount, syncing)}
+              <Upload size={12} color="#B45309" />{" "}
+              {pendingSyncBadge(pendingCount, syncing)}
             </span>
           )}
         </div>
@@ -185,25 +204,52 @@ export function HomeScreen() {
             className="flex h-[42px] w-[42px] items-center justify-center overflow-hidden rounded-full border-[1.5px] border-app-border bg-white text-[14px] font-bold text-[#3064C5]"
           >
             {user?.profile_pic_url ? (
-              <img src={user.profile_pic_url} alt="" className="h-full w-full object-cover" />
+              <img
+                src={user.profile_pic_url}
+                alt=""
+                className="h-full w-full object-cover"
+              />
             ) : (
               homeAvatarLetter(user?.email, user?.name)
             )}
           </button>
           {menuOpen && (
             <>
-              <div className="fixed inset-0 z-10" onClick={() => setMenuOpen(false)} />
-              <div role="menu" className="absolute right-0 top-full z-20 mt-2 w-64 rounded-lg border border-app-border bg-app-card p-3 shadow-lg">
-                <button type="button" role="menuitem" onClick={entry(() => navigate("/account"))} className="flex w-full items-center text-left">
+              <div
+                className="fixed inset-0 z-10"
+                onClick={() => setMenuOpen(false)}
+              />
+              <div
+                role="menu"
+                className="absolute right-0 top-full z-20 mt-2 w-64 rounded-lg border border-app-border bg-app-card p-3 shadow-lg"
+              >
+                <button
+                  type="button"
+                  role="menuitem"
+                  onClick={entry(() => navigate("/account"))}
+                  className="flex w-full items-center text-left"
+                >
                   <span className="min-w-0 flex-1">
-                    <span className="block truncate font-semibold">{user?.name || "—"}</span>
-                    <span className="block truncate text-[12px] text-app-text-secondary">{user?.email ?? ""}</span>
+                    <span className="block truncate font-semibold">
+                      {user?.name || "—"}
+                    </span>
+                    <span className="block truncate text-[12px] text-app-text-secondary">
+                      {user?.email ?? ""}
+                    </span>
                   </span>
                   <ChevronRight size={16} color="#9CA3AF" />
                 </button>
                 <hr className="my-2 border-app-border" />
-                <MenuEntry icon={<LanguageIcon size={16} color="#4e565f" />} label="Language" onClick={entry(() => setPickerOpen(true))} />
-                <MenuEntry icon={<Settings size={16} />} label="Settings" onClick={entry(() => navigate("/settings"))} />
+                <MenuEntry
+                  icon={<LanguageIcon size={16} color="#4e565f" />}
+                  label="Language"
+                  onClick={entry(() => setPickerOpen(true))}
+                />
+                <MenuEntry
+                  icon={<Settings size={16} />}
+                  label="Settings"
+                  onClick={entry(() => navigate("/settings"))}
+                />
                 {admin && (
                   <MenuEntry
                     icon={<LayoutDashboard size={16} />}
@@ -211,32 +257,49 @@ export function HomeScreen() {
                     onClick={entry(() => {
                       const current = useAuthStore.getState().token;
                       if (current)
-                        void openUrl(siteLoginUrl(current)).catch((e: unknown) =>
-                          console.warn("[home] could not open the console:", e),
+                        void openUrl(siteLoginUrl(current)).catch(
+                          (e: unknown) =>
+                            console.warn(
+                              "[home] could not open the console:",
+                              e,
+                            ),
                         );
                     })}
                   />
                 )}
-                <MenuEntry icon={<LogOut size={16} />} label="Logout" onClick={entry(() => setLogoutOpen(true))} />
+                <MenuEntry
+                  icon={<LogOut size={16} />}
+                  label="Logout"
+                  onClick={entry(() => setLogoutOpen(true))}
+                />
               </div>
             </>
           )}
         </div>
       </div>
 
-      <div ref={area} className="flex min-h-0 flex-1 items-center justify-center overflow-hidden">
+      <div
+        ref={area}
+        className="flex min-h-0 flex-1 items-center justify-center overflow-hidden"
+      >
         <div
           ref={column}
           data-testid="home-column"
           className="flex w-full max-w-[672px] flex-col gap-3 compact:gap-2"
-          style={scale < 1 ? { transform: `scale(${scale})`, transformOrigin: "center" } : undefined}
+          style={
+            scale < 1
+              ? { transform: `scale(${scale})`, transformOrigin: "center" }
+              : undefined
+          }
         >
           <div className="flex flex-col items-center gap-3 rounded-3xl border border-[#FFC7C7] bg-app-card px-5 py-8 text-center compact:gap-2 compact:py-3 tight:gap-1.5 tight:py-2">
             <span className="flex h-14 w-14 items-center justify-center rounded-full bg-[#FFF1F1] compact:h-10 compact:w-10 tight:h-9 tight:w-9">
               <Mic className="h-7 w-7 text-app-primary compact:h-5 compact:w-5" />
             </span>
             <h1 className="text-[22px] font-bold">Ready to Record?</h1>
-            <p className="text-[14px] text-app-text-secondary">Start capturing your meeting with one tap.</p>
+            <p className="text-[14px] text-app-text-secondary">
+              Start capturing your meeting with one tap.
+            </p>
             {!offline && (
               <div className="relative flex w-full max-w-sm items-center gap-2">
                 <button
@@ -248,12 +311,19 @@ export function HomeScreen() {
                   {languageLabel(language)}
                   <ChevronDown size={16} />
                 </button>
-                <button type="button" aria-label="Language hint" onClick={() => setHintOpen((o) => !o)} className="flex h-8 w-8 items-center justify-center">
+                <button
+                  type="button"
+                  aria-label="Language hint"
+                  onClick={() => setHintOpen((o) => !o)}
+                  className="flex h-8 w-8 items-center justify-center"
+                >
                   <Info size={16} />
                 </button>
                 {hintOpen && (
                   <p className="absolute left-0 top-full z-10 mt-1 w-full rounded-lg bg-app-bg p-2 text-left text-[11px] shadow">
-                    Supports English + selected language only. Multi-language conversations with more than two languages are not currently supported.
+                    Supports English + selected language only. Multi-language
+                    conversations with more than two languages are not currently
+                    supported.
                   </p>
                 )}
               </div>
@@ -291,21 +361,32 @@ export function HomeScreen() {
               className="flex flex-col rounded-2xl border-[0.5px] border-[#DEE7F7] bg-app-card p-3 text-left compact:p-2.5"
             >
               <span className="flex items-center gap-1 text-[12px] text-[#6A7282]">
-                <Calendar size={16} color="#3064C5" /> This Month <ChevronRight size={14} className="ml-auto" />
+                <Calendar size={16} color="#3064C5" /> This Month{" "}
+                <ChevronRight size={14} className="ml-auto" />
               </span>
-              <span data-testid="home-meetings" className="text-[24px] font-bold text-[#0A0A0A] compact:text-[20px]">
+              <span
+                data-testid="home-meetings"
+                className="text-[24px] font-bold text-[#0A0A0A] compact:text-[20px]"
+              >
                 {meetings}
               </span>
-              <span className="text-[12px] text-[#6A7282]">meetings recorded this month</span>
+              <span className="text-[12px] text-[#6A7282]">
+                meetings recorded this month
+              </span>
             </button>
             <div className="flex flex-col rounded-2xl border-[0.5px] border-[#DEE7F7] bg-app-card p-3 compact:p-2.5">
               <span className="flex items-center gap-1 text-[12px] text-[#6A7282]">
                 <Clock size={16} color="#3064C5" /> Total Time this month
               </span>
-              <span data-testid="home-minutes" className="text-[24px] font-bold text-[#0A0A0A] compact:text-[20px]">
+              <span
+                data-testid="home-minutes"
+                className="text-[24px] font-bold text-[#0A0A0A] compact:text-[20px]"
+              >
                 {minutes}
               </span>
-              <span className="text-[12px] text-[#6A7282]">minutes used this month</span>
+              <span className="text-[12px] text-[#6A7282]">
+                minutes used this month
+              </span>
             </div>
           </div>
 
@@ -320,9 +401,14 @@ export function HomeScreen() {
             <span className="flex-1">
               <span className="flex items-center gap-2 text-[14px] font-semibold">
                 View Action Items
-                <span className="rounded bg-[#FF6B6B] px-1 text-[9px] font-bold tracking-widest text-white">NEW</span>
+                <span className="rounded bg-[#FF6B6B] px-1 text-[9px] font-bold tracking-widest text-white">
+                  NEW
+                </span>
               </span>
-              <span data-testid="home-action-items" className="block text-[12px] text-app-text-secondary">
+              <span
+                data-testid="home-action-items"
+                className="block text-[12px] text-app-text-secondary"
+              >
                 {actionItemsLine(userLoaded, pending)}
               </span>
             </span>
@@ -348,7 +434,13 @@ export function HomeScreen() {
           type="error"
           title="Couldn't Save Recording"
           message={`"${saveFailure.recordingName}" could not be saved. ${saveFailure.message}`}
-          buttons={[{ label: "OK", style: "primary", onClick: () => setSaveFailure(null) }]}
+          buttons={[
+            {
+              label: "OK",
+              style: "primary",
+              onClick: () => setSaveFailure(null),
+            },
+          ]}
           onClose={() => setSaveFailure(null)}
         />
       )}
@@ -359,19 +451,34 @@ export function HomeScreen() {
           title="Log Out"
           message="Are you sure you want to log out?"
           buttons={[
-            { label: "Cancel", style: "secondary", onClick: () => setLogoutOpen(false) },
+            {
+              label: "Cancel",
+              style: "secondary",
+              onClick: () => setLogoutOpen(false),
+            },
             { label: "Log Out", style: "danger", onClick: () => void logOut() },
           ]}
           onClose={() => setLogoutOpen(false)}
         />
       )}
-      <TermsModal visible={termsOpen && token !== null} onAccept={() => void accept()} />
+      <TermsModal
+        visible={termsOpen && token !== null}
+        onAccept={() => void accept()}
+      />
       <UserModeOnboarding />
     </div>
   );
 }
 
-function MenuEntry({ icon, label, onClick }: { icon: React.ReactNode; label: string; onClick: () => void }) {
+function MenuEntry({
+  icon,
+  label,
+  onClick,
+}: {
+  icon: React.ReactNode;
+  label: string;
+  onClick: () => void;
+}) {
   return (
     <button
       type="button"

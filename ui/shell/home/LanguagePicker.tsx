@@ -4,7 +4,9 @@ import { LANGUAGES, languageLabel } from "../../session/language/languages";
 
 export function filterLanguages(search: string): string[] {
   const wanted = search.trim().toLowerCase();
-  return LANGUAGES.filter((name) => languageLabel(name).toLowerCase().includes(wanted));
+  return LANGUAGES.filter((name) =>
+    languageLabel(name).toLowerCase().includes(wanted),
+  );
 }
 
 export function LanguagePicker({
@@ -21,7 +23,10 @@ export function LanguagePicker({
   useEffect(() => input.current?.focus(), []);
   const shown = filterLanguages(search);
   return (
-    <div className="fixed inset-0 z-30 flex items-center justify-center bg-black/35 p-6" onClick={onClose}>
+    <div
+      className="fixed inset-0 z-30 flex items-center justify-center bg-black/35 p-6"
+      onClick={onClose}
+    >
       <div
         role="dialog"
         aria-label="Language"
@@ -38,14 +43,20 @@ export function LanguagePicker({
             className="flex-1 outline-none"
           />
           {search && (
-            <button type="button" aria-label="Clear search" onClick={() => setSearch("")}>
+            <button
+              type="button"
+              aria-label="Clear search"
+              onClick={() => setSearch("")}
+            >
               <X size={14} />
             </button>
           )}
         </div>
         <div className="max-h-[300px] overflow-y-auto">
           {shown.length === 0 ? (
-            <p className="py-4 text-center text-[#b0b0b0]">No languages found</p>
+            <p className="py-4 text-center text-[#b0b0b0]">
+              No languages found
+            </p>
           ) : (
             shown.map((name, index) => (
               <button

@@ -22,7 +22,11 @@ export function StorageCard() {
   const navigate = useNavigate();
   const user = useAuthStore((s) => s.user);
   const organisation = isEnterprisePlan(user);
-  const role: StorageRole = isEnterpriseAdmin(user) ? "admin" : organisation ? "member" : "individual";
+  const role: StorageRole = isEnterpriseAdmin(user)
+    ? "admin"
+    : organisation
+      ? "member"
+      : "individual";
   const [status, setStatus] = useState<StorageCardStatus>(INITIAL_STORAGE_CARD);
 
   const refresh = useCallback(async () => {
@@ -31,20 +35,33 @@ export function StorageCard() {
         const cloud = await fetchEnterpriseCloudStatus();
         setStatus((s) => ({
           ...s,
-          oneDriveConnected: cloud.provider === "onedrive" && cloud.connected === true,
-          googleConnected: cloud.provider === "google_drive" && cloud.connected === true,
+          oneDriveConnected:
+            cloud.provider === "onedrive" && cloud.connected === true,
+          googleConnected:
+            cloud.provider === "google_drive" && cloud.connected === true,
           managedS3Connected: cloud.s3_connected === true,
           managedIncluded: cloud.requires_own_s3 !== true,
         }));
       } else {
         try {
           const policy = await fetchRecordingPolicy();
-          setStatus((s) => ({ ...s, mustUseManaged: mustUseCloud(policy) && policy?.mobile_provider === "s3" }));
+          setStatus((s) => ({
+            ...s,
+            mustUseManaged:
+              mustUseCloud(policy) && policy?.mobile_provider === "s3",
+          }));
         } catch (error) {
           console.warn("[home] Could not load the recording policy:", error);
         }
-        const [oneDrive, google] = await Promise.all([fetchOneDriveStatus(), fetchGoogleDriveStatus()]);
-        setStatus((s) => ({ ...s, oneDriveConnected: oneDrive?.connected === true, googleConnected: google?.connected === true }));
+        const [oneDrive, google] = await Promise.all([
+          fetchOneDriveStatus(),
+          fetchGoogleDriveStatus(),
+        ]);
+        setStatus((s) => ({
+          ...s,
+          oneDriveConnected: oneDrive?.connected === true,
+          googleConnected: google?.connected === true,
+        }));
       }
     } catch (error) {
       console.warn("[home] cloud storage status failed (non-fatal):", error);
@@ -80,13 +97,19 @@ export function StorageCard() {
         <Cloud size={16} color="#3064C5" />
       </span>
       <span className="min-w-0 flex-1">
-        <span className="block truncate text-[14px] font-semibold">{view.title}</span>
-        <span className="block truncate text-[12px] text-app-text-secondary">{view.subtitle}</span>
+        <span className="block truncate text-[14px] font-semibold">
+          {view.title}
+        </span>
+        <span className="block truncate text-[12px] text-app-text-secondary">
+          {view.subtitle}
+        </span>
       </span>
       {view.action && (
         <span
           className={`rounded-lg px-3 py-1.5 text-[12px] font-semibold ${
-            view.highlighted ? "border border-[#FFC7C7] text-app-primary" : "bg-app-bg text-app-text-secondary"
+            view.highlighted
+              ? "border border-[#FFC7C7] text-app-primary"
+              : "bg-app-bg text-app-text-secondary"
           }`}
         >
           {view.action}
