@@ -15,6 +15,11 @@ export default {
         "app-primary-dark": "#e85d4f",
         "app-hover": "#efe6d8",
       },
+      // Home's two window-height steps.
+      screens: {
+        compact: { raw: "(max-height: 800px)" },
+        tight: { raw: "(max-height: 700px)" },
+      },
       zIndex: {
         dialog: "50",
         gate: "100",

@@ -110,7 +110,8 @@ int run(int argc, char** argv) {
   // Shell services, in this order; then the shell's core services.
   // [1 single-instance: the hand-over callback below]
   builder.add_service(shell::make_deep_link_service(config.deep_link_schemes(), options.args));
-  builder.add_service(shell::make_fs_service());
+  auto open_files = std::make_shared<shell::FileHandleTable>();
+  builder.add_service(shell::make_fs_service(open_files));
   builder.add_service(shell::make_dialog_service());
   builder.add_service(shell::make_http_service());
   builder.add_service(shell::make_process_service());
@@ -129,7 +130,7 @@ int run(int argc, char** argv) {
   builder.add_service(shell::make_app_service());
   auto images = std::make_shared<shell::ImageTable>();
   auto menus = std::make_shared<shell::MenuTable>();
-  builder.add_service(shell::make_resources_service(images, menus));
+  builder.add_service(shell::make_resources_service(images, menus, open_files));
   builder.add_service(shell::make_image_service(images));
   builder.add_service(shell::make_menu_service(menus));
   builder.add_service(shell::make_tray_service(images, menus));

@@ -9,6 +9,7 @@ import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
 import { registerControlRoutes } from "./control/routes";
+import { registerImportRoutes } from "./imports/routes";
 import { registerSharingRoutes } from "./sharing/routes";
 import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
@@ -133,6 +134,7 @@ export async function startStandIn(
   registerAgentRoutes(api, deps);
   registerLibraryRoutes(api, deps);
   registerSharingRoutes(api, control, deps);
+  registerImportRoutes(api, control, deps);
   registerRecordingControl(control, deps);
   registerLibraryControl(control, deps);
   control.post("/unreachable", async (ctx) => {

@@ -118,3 +118,49 @@ export async function stat(path: string): Promise<FileInfo> {
 export async function lstat(path: string): Promise<FileInfo> {
   return toFileInfo(await invoke<RawFileInfo>("plugin:fs|lstat", { path }));
 }
+
+export enum SeekMode {
+  Start = 0,
+  Current = 1,
+  End = 2,
+}
+
+/** A file opened for reading piece by piece; close it when done. */
+export class FileHandle {
+  constructor(readonly rid: number) {}
+
+  /** Up to `length` bytes from the current position; empty at the end of the file. */
+  async read(length: number): Promise<Uint8Array> {
+    return toBytes(
+      await invoke<Uint8Array | number[] | null>("plugin:fs|read", {
+        rid: this.rid,
+        len: length,
+      }),
+    );
+  }
+
+  async seek(offset: number, whence: SeekMode): Promise<number> {
+    return invoke<number>("plugin:fs|seek", {
+      rid: this.rid,
+      offset,
+      whence,
+    });
+  }
+
+  async stat(): Promise<{ size: number; isFile: boolean }> {
+    return invoke("plugin:fs|fstat", { rid: this.rid });
+  }
+
+  async close(): Promise<void> {
+    await invoke("plugin:resources|close", { rid: this.rid });
+  }
+}
+
+/** Opens a file for reading (the only mode the shell allows). */
+export async function open(path: string): Promise<FileHandle> {
+  const rid = await invoke<number>("plugin:fs|open", {
+    path,
+    options: { read: true },
+  });
+  return new FileHandle(rid);
+}

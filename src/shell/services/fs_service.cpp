@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <variant>
 
 #include "config/permission_path_scope.h"
+#include "shell/services/file_handles.h"
 #include "shell/shell_context.h"
 
 namespace tn::shell {
@@ -103,6 +105,57 @@ Expected<json> fs_result(std::error_code ec, const std::string& path) {
   return json(nullptr);
 }
 
+Expected<std::uint32_t> rid_arg(const json& args) {
+  auto it = args.find("rid");
+  if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+      it->get<std::int64_t>() > UINT32_MAX) {
+    return unexpected(std::string("missing resource id `rid`"));
+  }
+  return static_cast<std::uint32_t>(it->get<std::int64_t>());
+}
+
+// Reading piece by piece: open (read-only), read, seek and fstat on an open file.
+Expected<Answer> run_handle(const Call& c, FileHandleTable& files) {
+  const std::string& op = c.operation;
+  if (op == "open") {
+    const bool writing = option(c.args, "write") || option(c.args, "append") || option(c.args, "create") ||
+                         option(c.args, "truncate") || option(c.args, "createNew");
+    if (writing) return unexpected(std::string("files are opened for reading only"));
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    auto rid = files.open_read(*path);
+    if (!rid) return unexpected(rid.error());
+    return Answer(json(*rid));
+  }
+  auto rid = rid_arg(c.args);
+  if (!rid) return unexpected(rid.error());
+  if (op == "read") {
+    auto len = c.args.find("len");
+    if (len == c.args.end() || !len->is_number_integer() || len->get<std::int64_t>() < 0) {
+      return unexpected(std::string("missing length `len`"));
+    }
+    auto bytes = files.read(*rid, static_cast<std::size_t>(len->get<std::int64_t>()));
+    if (!bytes) return unexpected(bytes.error());
+    return Answer(std::move(*bytes));
+  }
+  if (op == "seek") {
+    auto offset = c.args.find("offset");
+    auto whence = c.args.find("whence");
+    if (offset == c.args.end() || !offset->is_number_integer()) return unexpected(std::string("missing `offset`"));
+    if (whence == c.args.end() || !whence->is_number_integer()) return unexpected(std::string("missing `whence`"));
+    auto at = files.seek(*rid, offset->get<std::int64_t>(), whence->get<int>());
+    if (!at) return unexpected(at.error());
+    return Answer(json(*at));
+  }
+  auto info = files.stat(*rid);
+  if (!info) return unexpected(info.error());
+  return Answer(json{{"isFile", info->is_file}, {"isDirectory", false}, {"isSymlink", false}, {"size", info->size}});
+}
+
+bool is_handle_operation(const std::string& op) {
+  return op == "open" || op == "read" || op == "seek" || op == "fstat";
+}
+
 Expected<Answer> run(const Call& c) {
   const std::string& op = c.operation;
   if (op == "read_file" || op == "read_text_file") {
@@ -187,6 +240,7 @@ Expected<Answer> run(const Call& c) {
 
 class FsService final : public Service {
  public:
+  explicit FsService(std::shared_ptr<FileHandleTable> files) : files_(std::move(files)) {}
   std::string name() const override { return "fs"; }
 
   void call(ShellContext& shell, ServiceCall call) override {
@@ -197,18 +251,23 @@ class FsService final : public Service {
                                     call.has_body,
                                     config::ScopeValues{std::move(call.scopes.allow), std::move(call.scopes.deny)},
                                     {}});
-    shell.runtime().spawn_blocking([work, responder = call.responder] {
+    shell.runtime().spawn_blocking([work, files = files_, responder = call.responder] {
       work->dirs = config::UserDirs::from_environment();
-      auto answer = run(*work);
+      auto answer = is_handle_operation(work->operation) ? run_handle(*work, *files) : run(*work);
       if (!answer) return responder->error("fs." + work->operation + ": " + answer.error());
       if (auto* value = std::get_if<json>(&*answer)) return responder->ok_json(std::move(*value));
       responder->ok_bytes(std::get<Bytes>(std::move(*answer)));
     });
   }
+
+ private:
+  std::shared_ptr<FileHandleTable> files_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_fs_service() { return std::make_unique<FsService>(); }
+std::unique_ptr<Service> make_fs_service(std::shared_ptr<FileHandleTable> files) {
+  return std::make_unique<FsService>(std::move(files));
+}
 
 }  // namespace tn::shell

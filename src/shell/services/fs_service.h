@@ -7,15 +7,19 @@
 // write_file (body: bytes) {path, options?:{append?}} → null; write_text_file (body: UTF-8)
 // {path, options?:{append?}} → null; exists {path} → bool; mkdir {path, options?:{recursive?}};
 // remove {path, options?:{recursive?}}; rename {oldPath, newPath}; copy_file {fromPath, toPath};
-// stat / lstat {path} → {isFile, isDirectory, isSymlink, size, mtime (ms since the epoch or null)}.
+// stat / lstat {path} → {isFile, isDirectory, isSymlink, size, mtime (ms since the epoch or null)};
+// open {path, options?:{read}} → resource id (reading only); read {rid, len} → bytes (at most 16 MiB,
+// empty at the end); seek {rid, offset, whence: 0 start | 1 current | 2 end} → new position;
+// fstat {rid} → {isFile, isDirectory, isSymlink, size}. "resources|close" closes an open file.
 #pragma once
 
 #include <memory>
 
+#include "shell/services/file_handles.h"
 #include "shell/services/service.h"
 
 namespace tn::shell {
 
-std::unique_ptr<Service> make_fs_service();
+std::unique_ptr<Service> make_fs_service(std::shared_ptr<FileHandleTable> files);
 
 }  // namespace tn::shell

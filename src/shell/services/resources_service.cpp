@@ -6,8 +6,9 @@ namespace {
 
 class ResourcesService final : public Service {
  public:
-  ResourcesService(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus)
-      : images_(std::move(images)), menus_(std::move(menus)) {}
+  ResourcesService(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus,
+                   std::shared_ptr<FileHandleTable> files)
+      : images_(std::move(images)), menus_(std::move(menus)), files_(std::move(files)) {}
 
   std::string name() const override { return "resources"; }
 
@@ -18,8 +19,8 @@ class ResourcesService final : public Service {
       return call.responder->error("resources|close needs a resource id `rid`");
     }
     const auto id = rid->get<std::uint32_t>();
-    // Image and menu ids come from one counter, so an id names at most one resource.
-    if (!images_->remove(id) && !menus_->remove(id)) {
+    // Image, menu and file ids come from one counter, so an id names at most one resource.
+    if (!images_->remove(id) && !menus_->remove(id) && !files_->close(id)) {
       return call.responder->error("no resource with id " + std::to_string(id));
     }
     call.responder->ok_json(nullptr);
@@ -28,12 +29,14 @@ class ResourcesService final : public Service {
  private:
   std::shared_ptr<ImageTable> images_;
   std::shared_ptr<MenuTable> menus_;
+  std::shared_ptr<FileHandleTable> files_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_resources_service(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus) {
-  return std::make_unique<ResourcesService>(std::move(images), std::move(menus));
+std::unique_ptr<Service> make_resources_service(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus,
+                                               std::shared_ptr<FileHandleTable> files) {
+  return std::make_unique<ResourcesService>(std::move(images), std::move(menus), std::move(files));
 }
 
 }  // namespace tn::shell

@@ -39,7 +39,8 @@ class FsServiceTest : public ::testing::Test {
   TempDir dir;
   fs::path home, outside;
   TestShell shell;
-  std::unique_ptr<shell::Service> service = shell::make_fs_service();
+  std::shared_ptr<shell::FileHandleTable> files = std::make_shared<shell::FileHandleTable>();
+  std::unique_ptr<shell::Service> service = shell::make_fs_service(files);
 };
 
 TEST_F(FsServiceTest, FilesInsideTheUsersFoldersCanBeWrittenReadAndManaged) {
@@ -113,6 +114,48 @@ TEST_F(FsServiceTest, WritesNeedABody) {
   auto answer = call("write_file", {{"path", (home / "x").string()}});
   EXPECT_EQ(answer.kind, Answer::Kind::kError);
   EXPECT_FALSE(fs::exists(home / "x"));
+}
+
+TEST_F(FsServiceTest, AFileIsReadPieceByPieceThroughAnOpenHandle) {
+  std::string content(5 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 251);
+  std::ofstream(home / "Downloads" / "big.wav", std::ios::binary) << content;
+  auto opened = call("open", {{"path", (home / "Downloads" / "big.wav").string()}, {"options", {{"read", true}}}});
+  ASSERT_TRUE(opened.ok()) << opened.error;
+  const auto rid = opened.value.get<std::uint32_t>();
+  EXPECT_EQ(call("fstat", {{"rid", rid}}).value["size"], content.size());
+
+  std::string joined;
+  for (;;) {
+    auto piece = call("read", {{"rid", rid}, {"len", 2048}});
+    ASSERT_EQ(piece.kind, Answer::Kind::kBytes) << piece.error;
+    if (piece.bytes.empty()) break;
+    EXPECT_LE(piece.bytes.size(), 2048u);
+    joined.append(piece.bytes.begin(), piece.bytes.end());
+  }
+  EXPECT_EQ(joined, content);
+
+  EXPECT_EQ(call("seek", {{"rid", rid}, {"offset", 5120}, {"whence", 0}}).value, 5120);
+  auto tail = call("read", {{"rid", rid}, {"len", 100}});
+  EXPECT_EQ(std::string(tail.bytes.begin(), tail.bytes.end()), content.substr(5120));
+  EXPECT_EQ(files->open_count(), 1u);
+  ASSERT_TRUE(files->close(rid));
+  EXPECT_EQ(call("read", {{"rid", rid}, {"len", 10}}).kind, Answer::Kind::kError);
+}
+
+TEST_F(FsServiceTest, OpeningIsForReadingOnlyAndInsideTheFolders) {
+  const std::string file = (home / "Downloads" / "a.wav").string();
+  std::ofstream(file) << "abc";
+  const json refused[] = {
+      {{"path", (outside / "secret").string()}, {"options", {{"read", true}}}},
+      {{"path", file}, {"options", {{"write", true}}}},
+      {{"path", file}, {"options", {{"read", true}, {"truncate", true}}}},
+      {{"path", (home / "Downloads").string()}, {"options", {{"read", true}}}},
+  };
+  for (const auto& args : refused) EXPECT_EQ(call("open", args).kind, Answer::Kind::kError) << args;
+  EXPECT_EQ(files->open_count(), 0u);
+  EXPECT_EQ(read(file), "abc");
+  EXPECT_EQ(call("seek", {{"rid", 999999}, {"offset", 0}, {"whence", 0}}).kind, Answer::Kind::kError);
 }
 
 }  // namespace
