@@ -7,6 +7,7 @@ import {
 import type { AddressInfo } from "node:net";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
+import { registerContactRoutes } from "./contact/routes";
 import { registerControlRoutes } from "./control/routes";
 import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
@@ -107,6 +108,7 @@ export async function startStandIn(
   registerPlanRoutes(api, deps);
   registerDriveRoutes(api, pages, deps);
   registerOrganisationRoutes(api, deps);
+  registerContactRoutes(api, control, deps);
   registerConsolePages(pages, deps);
   registerControlRoutes(control, deps, {
     requests,

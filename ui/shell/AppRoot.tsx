@@ -5,7 +5,9 @@ import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
+import { sessionScreens } from "../session/sessionScreens";
 import { SessionPrompts } from "../session/signin/SessionPrompts";
+import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
 import { AlertHost } from "./alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
@@ -35,12 +37,17 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       LoginScreen,
       RegisterScreen,
       HomeScreen: SessionPrompts,
+      ...sessionScreens,
       ...screens,
     }),
     [screens],
   );
   const frame = useMemo(
-    () => ({ ...defaultFrameServices, ...services }),
+    () => ({
+      ...defaultFrameServices,
+      storageGate: <EnterpriseStorageGate />,
+      ...services,
+    }),
     [services],
   );
 

@@ -1,4 +1,5 @@
 import { OtpBook } from "../auth/otp";
+import type { JsonObject } from "../core/http";
 import type {
   DriveProvider,
   Organisation,
@@ -44,6 +45,8 @@ export class ServiceState {
   readonly registrations = new Map<string, PendingRegistration>();
   readonly otp: OtpBook;
   mailbox: MailEntry[] = [];
+  /** Messages sent through the contact form, oldest first. */
+  contactMessages: JsonObject[] = [];
   /** Bumped by every reset; tokens of an earlier generation are refused. */
   generation = 1;
   private nextUserId = 1;
@@ -62,6 +65,7 @@ export class ServiceState {
     this.consents.clear();
     this.otp.clear();
     this.mailbox = [];
+    this.contactMessages = [];
     this.generation += 1;
     this.nextUserId = 1;
     this.nextOrgNumber = 1;
