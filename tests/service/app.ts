@@ -8,6 +8,7 @@ import type { AddressInfo } from "node:net";
 import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
 import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
+import { registerContactRoutes } from "./contact/routes";
 import { registerControlRoutes } from "./control/routes";
 import { registerImportRoutes } from "./imports/routes";
 import { registerSharingRoutes } from "./sharing/routes";
@@ -129,6 +130,7 @@ export async function startStandIn(
   registerDriveRoutes(api, pages, deps);
   registerOrganisationRoutes(api, deps);
   registerActionItemRoutes(api, control, deps);
+  registerContactRoutes(api, control, deps);
   registerConsolePages(pages, deps);
   registerRecordingRoutes(api, pages, deps);
   registerAgentRoutes(api, deps);

@@ -9,7 +9,9 @@ import { RecordingDetailsScreen } from "../library/details/RecordingDetailsScree
 import { MyRecordingsScreen } from "../library/recordings/MyRecordingsScreen";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
+import { sessionScreens } from "../session/sessionScreens";
 import { SessionPrompts } from "../session/signin/SessionPrompts";
+import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
 import { AlertHost } from "./alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
@@ -43,12 +45,17 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
       RecordingDetailsScreen,
       ActionItemsScreen,
       SharedRecordingScreen,
+      ...sessionScreens,
       ...screens,
     }),
     [screens],
   );
   const frame = useMemo(
-    () => ({ ...defaultFrameServices, ...services }),
+    () => ({
+      ...defaultFrameServices,
+      storageGate: <EnterpriseStorageGate />,
+      ...services,
+    }),
     [services],
   );
 

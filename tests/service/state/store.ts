@@ -1,4 +1,5 @@
 import { OtpBook } from "../auth/otp";
+import type { JsonObject } from "../core/http";
 import type {
   DriveProvider,
   Organisation,
@@ -53,6 +54,8 @@ export class ServiceState {
   readonly recordings = new RecordingBook();
   readonly agentCollections = new Map<string, AgentCollection>();
   mailbox: MailEntry[] = [];
+  /** Messages sent through the contact form, oldest first. */
+  contactMessages: JsonObject[] = [];
   /** Bumped by every reset; tokens of an earlier generation are refused. */
   generation = 1;
   private nextUserId = 1;
@@ -73,6 +76,7 @@ export class ServiceState {
     this.recordings.clear();
     this.agentCollections.clear();
     this.mailbox = [];
+    this.contactMessages = [];
     this.generation += 1;
     this.nextUserId = 1;
     this.nextOrgNumber = 1;

@@ -34,13 +34,13 @@ export function resetUserModeOnboardingForTest(): void {
   handledEntries.clear();
 }
 
-interface FailureDialog {
+export interface FailureDialog {
   type: AlertType;
   title: string;
   message: string;
 }
 
-function failureDialog(error: unknown): FailureDialog {
+export function failureDialog(error: unknown): FailureDialog {
   const planError = error instanceof SelectPlanError ? error : null;
   const contact = planError
     ? planError.contactUsRequired || planError.code === "CONTACT_US_REQUIRED"
