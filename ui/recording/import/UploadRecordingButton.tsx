@@ -3,7 +3,7 @@ import { useNavigate } from "react-router-dom";
 import { stat } from "../../native/fs";
 import { languageLabel } from "../../session/language/languages";
 import { useLanguageStore } from "../../session/language/languageStore";
-import { SaveRecordingDialog } from "../save/SaveRecordingDialog";
+import { SaveRecordingDialog } from "../dialogs/SaveRecordingDialog";
 import {
   defaultUploadName,
   discardUpload,
