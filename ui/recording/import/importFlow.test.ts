@@ -123,7 +123,7 @@ describe("chunked upload", () => {
     const progress: number[] = [];
     const sent: Uint8Array[] = [];
     api.uploadChunk.mockImplementation(
-      async (_id: string, h: number, last: boolean, bytes: Uint8Array) => {
+      async (_id: string, _h: number, last: boolean, bytes: Uint8Array) => {
         sent.push(bytes);
         progress.push(useUploadStore.getState().progress ?? -1);
         return last ? { combined_file_path: "/srv/combined" } : null;
@@ -146,6 +146,8 @@ describe("chunked upload", () => {
       [1, false],
       [2, true],
     ]);
+    // Seen by each request: the progress of the chunks before it.
+    expect(progress).toEqual([-1, 33, 67]);
     expect(useUploadStore.getState().progress).toBe(100);
     expect(shell.callsTo("plugin:fs|read_file")).toHaveLength(0);
     expect(shell.callsTo("plugin:resources|close")).toHaveLength(1);
