@@ -10,9 +10,9 @@ import { MyRecordingsScreen } from "../library/recordings/MyRecordingsScreen";
 import { LoginScreen } from "../session/signin/LoginScreen";
 import { RegisterScreen } from "../session/signin/RegisterScreen";
 import { sessionScreens } from "../session/sessionScreens";
-import { SessionPrompts } from "../session/signin/SessionPrompts";
 import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
 import { AlertHost } from "./alerts/AlertHost";
+import { HomeScreen } from "./home/HomeScreen";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
   FrameServicesContext,
@@ -35,12 +35,11 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
   const label = currentWindowLabel();
   const isMain = label === "main";
   const table = useMemo(
-    // Until the Home screen is wired in, "/" shows only the session prompts Home carries.
     () => ({
       ...blankScreens,
       LoginScreen,
       RegisterScreen,
-      HomeScreen: SessionPrompts,
+      HomeScreen,
       MyRecordingsScreen,
       RecordingDetailsScreen,
       ActionItemsScreen,
