@@ -34,9 +34,13 @@ export function installFakeShell(): FakeShell {
   };
 
   function handle(op: string, args: Record<string, unknown>): unknown {
+    // A test's own answer wins over the modelled one.
+    const given = shell.answers.get(op);
+    if (given) return given(args);
     const key = String(args.key ?? "");
     switch (op) {
       case "store|load":
+      case "store|save":
         return null;
       case "store|get":
         return shell.settings.has(key)

@@ -37,6 +37,7 @@ beforeEach(() => {
   shell = installFakeShell();
   windows = { main: fakeWindow(), floater: fakeWindow({ visible: false }) };
   log = installFakeWindows(shell, windows);
+  shell.answers.set("process|exit", () => null);
   store.setState({ status: "idle", durationSeconds: 0 });
   recorder = {
     start: vi.fn(async () => undefined),
