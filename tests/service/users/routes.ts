@@ -3,6 +3,11 @@ import { badRequest, ok } from "../core/http";
 import type { Router } from "../core/router";
 import { nameField, objectBody } from "../core/validate";
 import { recordOf, type ServiceDeps } from "../deps";
+import { parseMultipart } from "../recordings/multipart";
+import { objectUrl } from "../recordings/routes";
+
+const MAX_PICTURE_BYTES = 10 * 1024 * 1024;
+const PICTURE_TYPES = new Set(["image/png", "image/jpeg", "image/webp"]);
 
 /** The signed-in user's record and the changes a user makes to it. */
 export function registerUserRoutes(api: Router, deps: ServiceDeps): void {
@@ -40,6 +45,28 @@ export function registerUserRoutes(api: Router, deps: ServiceDeps): void {
     }
     user.emailNotifications = value;
     return ok({ email_notifications: value });
+  });
+
+  api.post("/auth/profile-picture", async (ctx) => {
+    const user = await requireAccount(deps, ctx);
+    const parts = parseMultipart(
+      await ctx.bytes(MAX_PICTURE_BYTES + 64 * 1024),
+      ctx.headers["content-type"],
+    );
+    const picture = parts.find(
+      (p) => p.name === "profile_pic" && p.fileName !== null,
+    );
+    if (!picture || picture.data.length === 0)
+      throw badRequest("INVALID_REQUEST", "profile_pic is required");
+    const type = (picture.contentType ?? "").toLowerCase();
+    if (!PICTURE_TYPES.has(type))
+      throw badRequest(
+        "INVALID_REQUEST",
+        "The picture must be PNG, JPEG or WebP",
+      );
+    const stored = deps.state.recordings.putObject(picture.data, type);
+    user.profilePicUrl = objectUrl(deps, stored.key);
+    return ok({ profile_pic_url: user.profilePicUrl });
   });
 
   api.delete("/auth/account", async (ctx) => {
