@@ -4,7 +4,8 @@
 // Run inside the test environment:
 //   bash tests/env/test-env.sh node --import tsx bench/recording/mic_discontinuities.bench.ts [seconds] [variant...]
 // Variants: "plain" (as the tests run), "mic-keepalive" (a silent low-latency stream keeps the
-// microphone's null sink rendering in small blocks).
+// microphone's null sink rendering in small blocks), "pulse-latency-60" (the program's audio streams
+// ask PulseAudio for 60 ms).
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -78,7 +79,66 @@ function describe(label: string, x: Float32Array, rate: number): string {
   );
 }
 
+/** Program environment of each variant. */
+const VARIANT_ENV: Record<string, Record<string, string>> = {
+  plain: {},
+  "mic-keepalive": {},
+  // libpulse: every stream of the program (the web process's capture too) asks for 60 ms.
+  "pulse-latency-60": { PULSE_LATENCY_MSEC: "60" },
+  // The microphone is the monitor of the speakers' sink, where the page's audio graph also plays
+  // out: capture and rendering share one sink's clock. System-audio capture is stopped so that the
+  // tone is not mixed in twice.
+  "one-sink": {},
+};
+
+async function remapMicrophone(master: string): Promise<void> {
+  const modules = (await runProcess("pactl", ["list", "short", "modules"]))
+    .output;
+  const line = modules
+    .split("\n")
+    .find(
+      (l) =>
+        l.includes("module-remap-source") &&
+        l.includes(`source_name=${MIC_SOURCE}`),
+    );
+  if (line) await runProcess("pactl", ["unload-module", line.split("\t")[0]!]);
+  await runProcess("pactl", [
+    "load-module",
+    "module-remap-source",
+    `master=${master}`,
+    `source_name=${MIC_SOURCE}`,
+  ]);
+  await runProcess("pactl", ["set-default-source", MIC_SOURCE]);
+}
+
 async function run(
+  seconds: number,
+  variant: string,
+  dir: string,
+): Promise<void> {
+  if (variant === "one-sink") await remapMicrophone("tn_speakers.monitor");
+  try {
+    await runWith(seconds, variant, dir);
+  } finally {
+    if (variant === "one-sink") await remapMicrophone(`${MIC_SINK}.monitor`);
+  }
+}
+
+async function runWith(
+  seconds: number,
+  variant: string,
+  dir: string,
+): Promise<void> {
+  const app = await App.start({ env: VARIANT_ENV[variant] ?? {} });
+  try {
+    await app.waitFor("window.__tnPages && window.__tnPages.capture", 20000);
+    await measure(app, seconds, variant, dir);
+  } finally {
+    await app.stop();
+  }
+}
+
+async function measure(
   app: App,
   seconds: number,
   variant: string,
@@ -137,9 +197,13 @@ async function run(
   );
   if (failure) throw new Error(`capture failed: ${JSON.stringify(failure)}`);
   await app.waitFor("window.__tnPages.capture.counts().frames >= 5", 10000);
+  if (variant === "one-sink")
+    await app.run(
+      `await window.__tn.invoke("system_audio_stop"); return null;`,
+    );
   await runProcess(
     "paplay",
-    [`--device=${MIC_SINK}`, tone],
+    [`--device=${variant === "one-sink" ? "tn_speakers" : MIC_SINK}`, tone],
     {},
     (seconds + 30) * 1000,
   );
@@ -169,17 +233,16 @@ async function main(): Promise<void> {
   const seconds = Number(process.argv[2] ?? 60);
   const variants = process.argv.slice(3).length
     ? process.argv.slice(3)
-    : ["plain", "mic-keepalive"];
+    : Object.keys(VARIANT_ENV);
   const dir = mkdtempSync(join(tmpdir(), "tn-bench-mic-"));
-  const app = await App.start();
   try {
-    await app.waitFor("window.__tnPages && window.__tnPages.capture", 20000);
-    console.log(
-      `load average at start: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`,
-    );
-    for (const v of variants) await run(app, seconds, v, dir);
+    for (const v of variants) {
+      console.log(
+        `load average: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`,
+      );
+      await run(seconds, v, dir);
+    }
   } finally {
-    await app.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 }
