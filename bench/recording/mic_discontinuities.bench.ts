@@ -3,9 +3,9 @@
 // to parec recording the same source at the same time (outside WebKit).
 // Run inside the test environment:
 //   bash tests/env/test-env.sh node --import tsx bench/recording/mic_discontinuities.bench.ts [seconds] [variant...]
-// Variants: "plain" (as the tests run), "mic-keepalive" (a silent low-latency stream keeps the
-// microphone's null sink rendering in small blocks), "pulse-latency-60" (the program's audio streams
-// ask PulseAudio for 60 ms).
+// Variants: "program" (as shipped), "platform-default" (without the program's 60 ms PulseAudio
+// latency), "mic-keepalive" (a silent low-latency stream keeps the microphone's null sink rendering
+// in small blocks), "one-sink" (microphone and playback on one sink's clock).
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -81,10 +81,12 @@ function describe(label: string, x: Float32Array, rate: number): string {
 
 /** Program environment of each variant. */
 const VARIANT_ENV: Record<string, Record<string, string>> = {
-  plain: {},
+  // As shipped: the program asks PulseAudio for 60 ms buffers (src/shell/gtk/capture_latency.h).
+  program: {},
+  // The platform's own choice (GStreamer's 10 ms fragments): an empty value is ignored by libpulse
+  // and kept by the program.
+  "platform-default": { PULSE_LATENCY_MSEC: "" },
   "mic-keepalive": {},
-  // libpulse: every stream of the program (the web process's capture too) asks for 60 ms.
-  "pulse-latency-60": { PULSE_LATENCY_MSEC: "60" },
   // The microphone is the monitor of the speakers' sink, where the page's audio graph also plays
   // out: capture and rendering share one sink's clock. System-audio capture is stopped so that the
   // tone is not mixed in twice.
