@@ -1,6 +1,6 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { App, runProcess } from "./harness";
@@ -11,6 +11,37 @@ interface Stopped {
   frames: number;
   maxLevel: number;
   pcm: string;
+}
+
+/** Environments of this program's web processes (found by the program's own home folder). */
+function webProcessEnvironments(home: string): Map<string, string>[] {
+  const found: Map<string, string>[] = [];
+  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (
+        !readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(
+          "WebKitWebProcess",
+        )
+      )
+        continue;
+      const env = new Map(
+        readFileSync(`/proc/${pid}/environ`, "utf8")
+          .split("\0")
+          .filter((e) => e.includes("="))
+          .map(
+            (e) =>
+              [e.slice(0, e.indexOf("=")), e.slice(e.indexOf("=") + 1)] as [
+                string,
+                string,
+              ],
+          ),
+      );
+      if (env.get("HOME") === home) found.push(env);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return found;
 }
 
 const MIC_SINK = process.env.TN_MIC_SINK ?? "tn_mic_in";
@@ -46,6 +77,13 @@ describe("microphone in the web view", () => {
       ),
       "granted",
     );
+  });
+
+  test("the web process asks PulseAudio for 60 ms buffers (steadier microphone capture)", async () => {
+    const environments = webProcessEnvironments(app.home);
+    assert.ok(environments.length > 0, "no web process of this program found");
+    for (const env of environments)
+      assert.equal(env.get("PULSE_LATENCY_MSEC"), "60");
   });
 
   test("a tone played into the microphone arrives as 1600-sample frames at its pitch and level", async () => {

@@ -4,7 +4,7 @@
 export interface ToneReport {
   /** Samples from the first to the last loud 10 ms block. */
   loudSamples: number;
-  /** Frequency by zero crossings over the loud stretch. */
+  /** Frequency by zero crossings over the longest stretch without a discontinuity. */
   frequency: number;
   rms: number;
   /** Discontinuities inside the loud stretch (its first and last 20 ms left out). */
@@ -37,6 +37,26 @@ function loudRange(
   return start < 0 ? null : [start, end];
 }
 
+function zeroCrossingFrequency(
+  x: Float32Array,
+  from: number,
+  to: number,
+  rate: number,
+): number {
+  let crossings = 0;
+  let first = -1;
+  let last = -1;
+  for (let i = from + 1; i < to; i++) {
+    if (x[i - 1]! < 0 && x[i]! >= 0) {
+      const t = i - 1 + x[i - 1]! / (x[i - 1]! - x[i]!);
+      if (first < 0) first = t;
+      last = t;
+      crossings++;
+    }
+  }
+  return crossings > 1 ? ((crossings - 1) * rate) / (last - first) : 0;
+}
+
 export function analyseTone(
   x: Float32Array,
   frequency: number,
@@ -49,20 +69,11 @@ export function analyseTone(
   const margin = rate / 50;
   const a = range[0] + margin;
   const b = range[1] - margin;
-  let crossings = 0;
-  let first = -1;
-  let last = -1;
   let energy = 0;
   let peak = 0;
   for (let i = a; i < b; i++) {
     energy += x[i]! * x[i]!;
     peak = Math.max(peak, Math.abs(x[i]!));
-    if (i > a && x[i - 1]! < 0 && x[i]! >= 0) {
-      const t = i - 1 + x[i - 1]! / (x[i - 1]! - x[i]!);
-      if (first < 0) first = t;
-      last = t;
-      crossings++;
-    }
   }
   // A sine obeys x[i] = 2cos(w)x[i-1] - x[i-2]; a jump leaves a large residual.
   const c2 = 2 * Math.cos((2 * Math.PI * frequency) / rate);
@@ -75,9 +86,17 @@ export function analyseTone(
       previous = i;
     }
   }
+  // The pitch over the longest stretch without a discontinuity.
+  const bounds = [a, ...discontinuities, b];
+  let from = a;
+  let to = a;
+  for (let k = 1; k < bounds.length; k++) {
+    if (bounds[k]! - bounds[k - 1]! > to - from)
+      [from, to] = [bounds[k - 1]! + 2, bounds[k]! - 2];
+  }
   return {
     loudSamples: range[1] - range[0],
-    frequency: crossings > 1 ? ((crossings - 1) * rate) / (last - first) : 0,
+    frequency: zeroCrossingFrequency(x, from, to, rate),
     rms: b > a ? Math.sqrt(energy / (b - a)) : 0,
     discontinuities,
   };

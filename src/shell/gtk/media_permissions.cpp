@@ -19,7 +19,8 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   if (answer == MediaAnswer::kAllow) {
     webkit_permission_request_allow(request);
   } else {
-    std::fprintf(stderr, "[media] refused a capture request of %s\n", own ? "this page (not audio only)" : "a foreign page");
+    std::fprintf(stderr, "[media] refused a capture request of %s\n",
+                 own ? "this page (not audio only)" : "a foreign page");
     webkit_permission_request_deny(request);
   }
   return TRUE;
@@ -58,9 +59,9 @@ void connect_media_permissions(WebKitWebView* view, OwnPage is_own_page) {
   // One copy of the predicate per handler, each owned by its signal connection.
   auto connect = [&](const char* signal, GCallback handler) {
     auto owned = std::make_unique<OwnPage>(is_own_page);
-    g_signal_connect_data(view, signal, handler, owned.release(),
-                          [](gpointer data, GClosure*) { std::unique_ptr<OwnPage>(static_cast<OwnPage*>(data)); },
-                          G_CONNECT_DEFAULT);
+    g_signal_connect_data(
+        view, signal, handler, owned.release(),
+        [](gpointer data, GClosure*) { std::unique_ptr<OwnPage>(static_cast<OwnPage*>(data)); }, G_CONNECT_DEFAULT);
   };
   connect("permission-request", G_CALLBACK(on_permission_request));
   connect("query-permission-state", G_CALLBACK(on_query_permission_state));

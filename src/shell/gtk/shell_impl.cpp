@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "shell/assets/page_assets.h"
+#include "shell/gtk/capture_latency.h"
 #include "shell/gtk/ipc_responder.h"
 #include "shell/gtk/media_permissions.h"
 #include "shell/gtk/page_channel.h"
@@ -331,6 +332,7 @@ void ShellImpl::dispatch_ipc(ShellWindow& w, std::string name, std::string origi
 }
 
 void ShellImpl::setup_web_context() {
+  prefer_steady_capture_latency();
   const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + config_->identifier + "/webview";
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + config_->identifier + "/webview";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
