@@ -283,40 +283,48 @@ describe("saving a finished recording in the real program", () => {
     assert.ok(await serviceRecording(id));
   });
 
-  test("disk full: a clear error and the recording stays under review", async () => {
-    const downloads = join(home, "Downloads");
-    execFileSync("mount", [
-      "-t",
-      "tmpfs",
-      "-o",
-      "size=64k",
-      "tmpfs",
-      downloads,
-    ]);
-    try {
-      await review(160000, 15);
+  test(
+    "disk full: a clear error and the recording stays under review",
+    {
+      skip:
+        process.getuid?.() !== 0 &&
+        "mounting the small file system for Downloads needs root",
+    },
+    async () => {
+      const downloads = join(home, "Downloads");
+      execFileSync("mount", [
+        "-t",
+        "tmpfs",
+        "-o",
+        "size=64k",
+        "tmpfs",
+        downloads,
+      ]);
+      try {
+        await review(160000, 15);
+        await saveInBackground("Full disk");
+        await flush();
+        const state = await app.run<{ status: string; error: string | null }>(
+          "return { status: window.__tnSaving.status(), error: window.__tnSaving.error() }",
+        );
+        assert.equal(state.status, "reviewing");
+        assert.match(
+          state.error ?? "",
+          /Couldn't save the recording on this computer: .*No space left on device/,
+        );
+        await notifications.waitFor("Couldn't save recording");
+      } finally {
+        execFileSync("umount", [downloads]);
+      }
+      // Once there is room again, the same recording saves.
       await saveInBackground("Full disk");
       await flush();
-      const state = await app.run<{ status: string; error: string | null }>(
-        "return { status: window.__tnSaving.status(), error: window.__tnSaving.error() }",
-      );
-      assert.equal(state.status, "reviewing");
-      assert.match(
-        state.error ?? "",
-        /Couldn't save the recording on this computer: .*No space left on device/,
-      );
-      await notifications.waitFor("Couldn't save recording");
-    } finally {
-      execFileSync("umount", [downloads]);
-    }
-    // Once there is room again, the same recording saves.
-    await saveInBackground("Full disk");
-    await flush();
-    await notifications.waitFor("Recording saved", 2);
-    await app
-      .run("return window.__tnSaving.status()")
-      .then((s) => assert.equal(s, "idle"));
-  });
+      await notifications.waitFor("Recording saved", 2);
+      await app
+        .run("return window.__tnSaving.status()")
+        .then((s) => assert.equal(s, "idle"));
+    },
+  );
 
   test("a hung upload, then the program ends: the audio is on disk and queued, synced at the next start", async () => {
     const id = await review(48000, 16);
