@@ -93,11 +93,23 @@ async function main(): Promise<void> {
     const sampler = setInterval(() => {
       if (web) peak = Math.max(peak, rssKiB(web));
     }, 20);
-    const durableMs = await app.run<number>(`
-      const t0 = performance.now();
+    await app.run(`
+      window.__tnBench = { t0: performance.now(), t1: null };
       window.__tnSaving.saveInBackground("Sixty minutes");
-      while (window.__tnSaving.status() !== "idle") await new Promise((r) => setTimeout(r, 5));
-      return performance.now() - t0;`);
+      (async () => {
+        while (window.__tnSaving.status() !== "idle") await new Promise((r) => setTimeout(r, 5));
+        window.__tnBench.t1 = performance.now();
+      })();
+      return null;`);
+    const deadline = Date.now() + 10 * 60 * 1000;
+    let durableMs: number | null = null;
+    while (durableMs === null && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 200));
+      durableMs = await app.run<number | null>(
+        "const b = window.__tnBench; return b.t1 === null ? null : b.t1 - b.t0;",
+      );
+    }
+    if (durableMs === null) throw new Error("the save did not reach the disk in 10 minutes");
     clearInterval(sampler);
     const wavPath = join(
       home,

@@ -2,7 +2,7 @@
 // faults. The recording is made of known samples and put under review through the automation-only
 // hook (as a stopped capture leaves it); every case ends with the audio on disk or on the service,
 // byte for byte what was recorded.
-import { after, before, describe, test } from "node:test";
+import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -127,6 +127,19 @@ describe("saving a finished recording in the real program", () => {
       "the audio on disk is what was recorded",
     );
   };
+  /** Each case starts signed in, whatever the case before it left. */
+  const ensureSignedIn = async () => {
+    const { signedIn } = await app.run<{ signedIn: boolean }>(
+      "return window.__tnPages.session()",
+    );
+    if (signedIn) return;
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await app.waitFor("window.__tnSaving", 20000);
+  };
+  beforeEach(async () => {
+    await bed.service.clearFaults();
+    await ensureSignedIn();
+  });
   const serviceRecording = async (id: string) =>
     (await bed.service.recordings(SEED_EMAILS.individual)).find(
       (r) => r.record.id === id,
@@ -200,6 +213,10 @@ describe("saving a finished recording in the real program", () => {
     await saveInBackground("Refused upload", "s3");
     await flush();
     await app.run("return window.__tnSaving.sync(false)");
+    const entry = (await pending()).find((e) => e.id === id);
+    assert.equal(entry?.kind, "upload-cloud");
+    assert.equal(entry?.lastError, "Uploads are paused for this account.");
+    assert.ok(entry?.refusedAt);
     const alerts = await app.run<{ title: string; message: string }[]>(
       "return window.__tnSaving.alerts()",
     );
@@ -212,10 +229,6 @@ describe("saving a finished recording in the real program", () => {
         },
       ],
     );
-    const [entry] = await pending();
-    assert.equal(entry?.kind, "upload-cloud");
-    assert.equal(entry?.lastError, "Uploads are paused for this account.");
-    assert.ok(entry?.refusedAt);
     assertWavOnDisk(join(folderOf(id), "recording.wav"), patternPcm(16000, 13));
     await bed.service.removeFaultRule(rule);
     await app.run("return window.__tnSaving.sync(true)");
@@ -270,40 +283,48 @@ describe("saving a finished recording in the real program", () => {
     assert.ok(await serviceRecording(id));
   });
 
-  test("disk full: a clear error and the recording stays under review", async () => {
-    const downloads = join(home, "Downloads");
-    execFileSync("mount", [
-      "-t",
-      "tmpfs",
-      "-o",
-      "size=64k",
-      "tmpfs",
-      downloads,
-    ]);
-    try {
-      await review(160000, 15);
+  test(
+    "disk full: a clear error and the recording stays under review",
+    {
+      skip:
+        process.getuid?.() !== 0 &&
+        "mounting the small file system for Downloads needs root",
+    },
+    async () => {
+      const downloads = join(home, "Downloads");
+      execFileSync("mount", [
+        "-t",
+        "tmpfs",
+        "-o",
+        "size=64k",
+        "tmpfs",
+        downloads,
+      ]);
+      try {
+        await review(160000, 15);
+        await saveInBackground("Full disk");
+        await flush();
+        const state = await app.run<{ status: string; error: string | null }>(
+          "return { status: window.__tnSaving.status(), error: window.__tnSaving.error() }",
+        );
+        assert.equal(state.status, "reviewing");
+        assert.match(
+          state.error ?? "",
+          /Couldn't save the recording on this computer: .*No space left on device/,
+        );
+        await notifications.waitFor("Couldn't save recording");
+      } finally {
+        execFileSync("umount", [downloads]);
+      }
+      // Once there is room again, the same recording saves.
       await saveInBackground("Full disk");
       await flush();
-      const state = await app.run<{ status: string; error: string | null }>(
-        "return { status: window.__tnSaving.status(), error: window.__tnSaving.error() }",
-      );
-      assert.equal(state.status, "reviewing");
-      assert.match(
-        state.error ?? "",
-        /Couldn't save the recording on this computer: .*No space left on device/,
-      );
-      await notifications.waitFor("Couldn't save recording");
-    } finally {
-      execFileSync("umount", [downloads]);
-    }
-    // Once there is room again, the same recording saves.
-    await saveInBackground("Full disk");
-    await flush();
-    await notifications.waitFor("Recording saved", 2);
-    await app
-      .run("return window.__tnSaving.status()")
-      .then((s) => assert.equal(s, "idle"));
-  });
+      await notifications.waitFor("Recording saved", 2);
+      await app
+        .run("return window.__tnSaving.status()")
+        .then((s) => assert.equal(s, "idle"));
+    },
+  );
 
   test("a hung upload, then the program ends: the audio is on disk and queued, synced at the next start", async () => {
     const id = await review(48000, 16);

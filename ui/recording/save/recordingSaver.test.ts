@@ -210,6 +210,32 @@ describe("saving in the background", () => {
     expect(await entries.readPendingEntries()).toEqual([]);
   });
 
+  it("while a cloud upload hangs, the recording is already on disk and queued", async () => {
+    const { controller, saver, id } = reviewing(8000);
+    const expected = await wavBytes(controller);
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      hang: true,
+    });
+    saver.saveInBackground("Hanging", [], "s3");
+    await vi.waitFor(async () =>
+      expect(await entries.readPendingEntries()).toMatchObject([
+        { id, kind: "upload-cloud" },
+      ]),
+    );
+    expect(
+      Buffer.from(bed.fs.files.get(`${folderOf(id!)}/recording.wav`)!).equals(
+        expected,
+      ),
+    ).toBe(true);
+    expect(recording.useRecordingStore.getState().status).toBe("idle");
+    await bed.control.reset(); // drops the held call: the service went away mid-upload
+    await saver.flushPendingSaves();
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id, kind: "upload-cloud" },
+    ]);
+  });
+
   it("with no audio writes nothing and does not announce a saved recording", async () => {
     const { saver } = reviewing(0);
     saver.saveInBackground("Empty");
