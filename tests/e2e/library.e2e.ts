@@ -341,7 +341,10 @@ describe("recordings library", () => {
 
   test("regenerate the summary, then translate it", async () => {
     await go(app, `#/recordings/${frenchId}`);
-    await app.waitFor(bodyHas("Regenerate Summary"), 20000);
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=transcript-preview]')",
+      20000,
+    );
     await click(app, "button", "Regenerate Summary");
     await app.waitFor(
       "!!document.querySelector('[data-testid=summary-preview]')",
