@@ -38,7 +38,10 @@ export async function nativeFetch(
   const method = (init.method ?? "GET").toUpperCase();
   const headers = new Headers(init.headers);
   let bytes: Uint8Array | null = null;
-  if (init.body !== undefined && init.body !== null) {
+  if (init.body instanceof Uint8Array) {
+    // Bytes go as they are: no second copy of a large upload.
+    bytes = init.body;
+  } else if (init.body !== undefined && init.body !== null) {
     const encoded = await encodeBody(init.body, method);
     bytes = encoded.bytes;
     if (encoded.contentType && !headers.has("content-type"))

@@ -21,6 +21,8 @@ export class MemoryFs {
   readonly dirs = new Set<string>(["/", TEST_HOME, TEST_DOWNLOADS]);
   /** Operations ("write_file", "read_file", "rename", …) that fail, optionally only for paths containing a text. */
   readonly failing: { op: string; pathPart?: string; error: string }[] = [];
+  /** Every file operation with its path, in order. */
+  readonly calls: { op: string; path: string }[] = [];
 
   text(path: string): string {
     const bytes = this.files.get(path);
@@ -89,6 +91,7 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     bytes: Uint8Array | null,
   ): Promise<unknown> {
     const path = String(args.path ?? "");
+    if (op.startsWith("fs|")) fs.calls.push({ op, path: String(args.path ?? args.oldPath ?? "") });
     const failed = failure(op, args.path ?? args.oldPath);
     if (failed) throw new Error(failed);
     switch (op) {

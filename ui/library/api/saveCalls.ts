@@ -7,6 +7,7 @@ import { useAuthStore } from "../../session/auth/authStore";
 import { invalidateStats } from "./cache";
 import type { RecordingInfo } from "./recordingTypes";
 import { OWN_RECORDING_SOURCE, SOURCE_PLATFORM } from "./sourcePlatform";
+import { encodeMultipart, type FormField } from "./multipartBody";
 import { segmentToRow, type TranscriptSegment } from "./transcript";
 
 // The three calls that hand a finished recording to the service.
@@ -74,35 +75,41 @@ export interface CloudUpload {
   idempotencyKey?: string;
 }
 
-/** The upload's form, fields in the service's order. */
-export function cloudUploadForm(input: CloudUpload): FormData {
-  const form = new FormData();
-  form.append(
-    "audio_file",
-    new Blob([input.bytes as Uint8Array<ArrayBuffer>]),
-    input.fileName,
-  );
-  form.append("file_name", input.title);
-  form.append("file_tags", input.tags.join(";"));
-  form.append("cloud_provider", input.cloudProvider ?? "s3");
-  form.append(
-    "transcript_data",
-    JSON.stringify({
-      segments: input.segments.map(segmentToRow),
-      summary: input.summary ?? null,
-      action_items: input.actionItems ?? null,
-    }),
-  );
-  form.append("duration", String(input.durationSeconds));
-  form.append("language", input.language ?? "english");
-  form.append("idempotency_key", input.idempotencyKey ?? crypto.randomUUID());
-  form.append("existing_recording_id", input.recordingId);
-  form.append("recording_type", input.recordingType);
-  form.append("source", OWN_RECORDING_SOURCE);
-  if (SOURCE_PLATFORM) form.append("source_platform", SOURCE_PLATFORM);
+/** The upload's form fields, in the service's order. */
+export function cloudUploadFields(input: CloudUpload): FormField[] {
+  const fields: FormField[] = [
+    {
+      name: "audio_file",
+      bytes: input.bytes,
+      fileName: input.fileName,
+      contentType: "application/octet-stream",
+    },
+    { name: "file_name", value: input.title },
+    { name: "file_tags", value: input.tags.join(";") },
+    { name: "cloud_provider", value: input.cloudProvider ?? "s3" },
+    {
+      name: "transcript_data",
+      value: JSON.stringify({
+        segments: input.segments.map(segmentToRow),
+        summary: input.summary ?? null,
+        action_items: input.actionItems ?? null,
+      }),
+    },
+    { name: "duration", value: String(input.durationSeconds) },
+    { name: "language", value: input.language ?? "english" },
+    {
+      name: "idempotency_key",
+      value: input.idempotencyKey ?? crypto.randomUUID(),
+    },
+    { name: "existing_recording_id", value: input.recordingId },
+    { name: "recording_type", value: input.recordingType },
+    { name: "source", value: OWN_RECORDING_SOURCE },
+  ];
+  if (SOURCE_PLATFORM)
+    fields.push({ name: "source_platform", value: SOURCE_PLATFORM });
   if (input.preRecordedJobId !== undefined)
-    form.append("pre_recorded_job_id", input.preRecordedJobId);
-  return form;
+    fields.push({ name: "pre_recorded_job_id", value: input.preRecordedJobId });
+  return fields;
 }
 
 function isOk(status: number): boolean {
@@ -121,10 +128,11 @@ async function readJsonOrNull(response: Response): Promise<unknown> {
 export async function uploadRecordingToCloud(
   input: CloudUpload,
 ): Promise<RecordingInfo> {
+  const form = encodeMultipart(cloudUploadFields(input));
   const response = await shellFetch(`${API_BASE_URL}/database/cloud/upload`, {
     method: "POST",
-    headers: bearerHeaders(),
-    body: cloudUploadForm(input),
+    headers: { ...bearerHeaders(), "Content-Type": form.contentType },
+    body: form.bytes as Uint8Array<ArrayBuffer>,
   });
   if (!isOk(response.status)) {
     // A refusal is the service's answer even when its body is not JSON (a proxy's 413 page).
@@ -145,28 +153,31 @@ export interface AttachmentUpload {
   timestampSec?: number;
 }
 
-export function attachmentForm(input: AttachmentUpload): FormData {
-  const form = new FormData();
-  form.append("timestamp_sec", String(input.timestampSec ?? 0));
-  form.append(
-    "file",
-    new Blob([input.bytes as Uint8Array<ArrayBuffer>], {
-      type: input.contentType || "application/octet-stream",
-    }),
-    input.fileName,
-  );
-  return form;
+export function attachmentFields(input: AttachmentUpload): FormField[] {
+  return [
+    { name: "timestamp_sec", value: String(input.timestampSec ?? 0) },
+    {
+      name: "file",
+      bytes: input.bytes,
+      fileName: input.fileName,
+      contentType: input.contentType || "application/octet-stream",
+    },
+  ];
 }
 
 /** Adds one photo to a recording. */
 export async function uploadAttachment(input: AttachmentUpload): Promise<void> {
   const token = useAuthStore.getState().token;
+  const form = encodeMultipart(attachmentFields(input));
   const response = await shellFetch(
     `${API_BASE_URL}/database/recording/${encodeURIComponent(input.recordingId)}/attachments`,
     {
       method: "POST",
-      headers: token ? { Authorization: `Bearer ${token}` } : {},
-      body: attachmentForm(input),
+      headers: {
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+        "Content-Type": form.contentType,
+      },
+      body: form.bytes as Uint8Array<ArrayBuffer>,
     },
   );
   if (!isOk(response.status)) {

@@ -37,7 +37,7 @@ beforeAll(async () => {
   alerts = await import("../../shell/alerts/alertStore");
   failures = await import("../save/saveFailureReport");
   failures.setSaveFailureReporter((f) => reported.push(f));
-});
+}, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();

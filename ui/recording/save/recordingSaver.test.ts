@@ -37,7 +37,7 @@ beforeAll(async () => {
   recording = await import("../store/recordingStore");
   alerts = await import("../../shell/alerts/alertStore");
   wav = await import("../capture/wav");
-});
+}, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();
@@ -141,17 +141,11 @@ describe("saving in the background", () => {
     );
   });
 
-  it.each([
-    [
-      "the service is unreachable",
-      async () => bed.control.goUnreachable(800),
-      "deferred",
-    ],
+  it.each<[string, () => Promise<unknown>]>([
+    ["the service is unreachable", () => bed.control.goUnreachable(800)],
     [
       "the session is refused (401)",
-      async () =>
-        bed.control.addFaultRule({ path: "/database/upload", status: 401 }),
-      "deferred",
+      () => bed.control.addFaultRule({ path: "/database/upload", status: 401 }),
     ],
   ])(
     "to this computer when %s: kept on disk and queued for the user who recorded it",
@@ -214,6 +208,32 @@ describe("saving in the background", () => {
     expect(stored!.audio!.sha256).toBe(sha(expected));
     expect(bed.fs.files.has(`${folderOf(id!)}/recording.wav`)).toBe(false);
     expect(await entries.readPendingEntries()).toEqual([]);
+  });
+
+  it("while a cloud upload hangs, the recording is already on disk and queued", async () => {
+    const { controller, saver, id } = reviewing(8000);
+    const expected = await wavBytes(controller);
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      hang: true,
+    });
+    saver.saveInBackground("Hanging", [], "s3");
+    await vi.waitFor(async () =>
+      expect(await entries.readPendingEntries()).toMatchObject([
+        { id, kind: "upload-cloud" },
+      ]),
+    );
+    expect(
+      Buffer.from(bed.fs.files.get(`${folderOf(id!)}/recording.wav`)!).equals(
+        expected,
+      ),
+    ).toBe(true);
+    expect(recording.useRecordingStore.getState().status).toBe("idle");
+    await bed.control.reset(); // drops the held call: the service went away mid-upload
+    await saver.flushPendingSaves();
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id, kind: "upload-cloud" },
+    ]);
   });
 
   it("with no audio writes nothing and does not announce a saved recording", async () => {

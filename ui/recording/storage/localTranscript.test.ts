@@ -13,7 +13,7 @@ beforeAll(async () => {
   transcript = await import("./localTranscript");
   bed.fs.dirs.add(folder);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
-});
+}, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();

@@ -1,0 +1,220 @@
+// Whole-program figures of saving a finished recording:
+// - a 60-minute recording (115 MB WAV) from "save" until its audio is durable on disk and queued,
+//   with the web process's peak memory growth during that step;
+// - the page -> native transfer rate of one 115 MB file write;
+// - one queue run over 100 entries (half registrations, half cloud uploads) against the stand-in.
+// Run inside the test environment, with pages built for the stand-in's port:
+//   bash tests/env/test-env.sh node --import tsx bench/saving/saving.bench.ts
+import { execFileSync } from "node:child_process";
+import {
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { App } from "../../tests/e2e/harness";
+import { PagesTestBed } from "../../tests/e2e/pagesSupport";
+import { SEED_EMAILS } from "../../tests/service/state/seeds";
+
+const SAMPLES_60_MIN = 16000 * 60 * 60;
+const USER_ID = "1";
+
+function descendants(pid: number): number[] {
+  let listing = "";
+  try {
+    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
+      encoding: "utf8",
+    });
+  } catch {
+    listing = "";
+  }
+  const children = listing
+    .split("\n")
+    .map((l) => Number(l.trim()))
+    .filter((n) => n > 0);
+  return [pid, ...children.flatMap(descendants)];
+}
+
+function commandOf(pid: number): string {
+  try {
+    return execFileSync("ps", ["-o", "comm=", "-p", String(pid)], {
+      encoding: "utf8",
+    }).trim();
+  } catch {
+    return "";
+  }
+}
+
+function rssKiB(pid: number): number {
+  try {
+    const text = execFileSync("cat", [`/proc/${pid}/status`], {
+      encoding: "utf8",
+    });
+    return Number(/^VmRSS:\s+(\d+)/m.exec(text)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+const mb = (bytes: number) => bytes / 1e6;
+
+async function main(): Promise<void> {
+  const bed = new PagesTestBed();
+  await bed.useStandIn();
+  const home = mkdtempSync(join(tmpdir(), "tn-bench-saving-"));
+  const app = await App.start({
+    home,
+    env: { MESA_SHADER_CACHE_DISABLE: "true", MESA_GLSL_CACHE_DISABLE: "true" },
+  });
+  try {
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await app.waitFor("window.__tnSaving", 20000);
+    const driverPid = (app as unknown as { driverProcess: { pid: number } })
+      .driverProcess.pid;
+    const webProcess = () =>
+      descendants(driverPid).find((pid) =>
+        commandOf(pid).startsWith("WebKitWebProces"),
+      );
+
+    // 1. A 60-minute recording saved to this computer (the service keeps the registration waiting,
+    //    so the figure is the disk step alone).
+    await bed.service.addFaultRule({ path: "/database/upload", hang: true });
+    const id = await app.run<string>(
+      "return window.__tnSaving.reviewPattern(arguments[0], 7, [])",
+      SAMPLES_60_MIN,
+    );
+    await new Promise((r) => setTimeout(r, 2000));
+    const web = webProcess();
+    const baseline = web ? rssKiB(web) : 0;
+    let peak = baseline;
+    const sampler = setInterval(() => {
+      if (web) peak = Math.max(peak, rssKiB(web));
+    }, 20);
+    await app.run(`
+      window.__tnBench = { t0: performance.now(), t1: null };
+      window.__tnSaving.saveInBackground("Sixty minutes");
+      (async () => {
+        while (window.__tnSaving.status() !== "idle") await new Promise((r) => setTimeout(r, 5));
+        window.__tnBench.t1 = performance.now();
+      })();
+      return null;`);
+    const deadline = Date.now() + 10 * 60 * 1000;
+    let durableMs: number | null = null;
+    while (durableMs === null && Date.now() < deadline) {
+      await new Promise((r) => setTimeout(r, 200));
+      durableMs = await app.run<number | null>(
+        "const b = window.__tnBench; return b.t1 === null ? null : b.t1 - b.t0;",
+      );
+    }
+    if (durableMs === null) throw new Error("the save did not reach the disk in 10 minutes");
+    clearInterval(sampler);
+    const wavPath = join(
+      home,
+      "Downloads",
+      "TavroNotes",
+      USER_ID,
+      id,
+      "recording.wav",
+    );
+    const size = statSync(wavPath).size;
+    console.log(
+      `save of a 60-minute recording (${mb(size).toFixed(1)} MB WAV) until durable on disk and queued: ${(durableMs / 1000).toFixed(2)} s`,
+    );
+    console.log(
+      `web process peak RSS growth during the save: ${((peak - baseline) / 1024).toFixed(0)} MiB (baseline ${(baseline / 1024).toFixed(0)} MiB)`,
+    );
+    await bed.service.clearFaults();
+
+    // 2. Page -> native transfer rate of one file write of the same size.
+    const writeMs = await app.run<number>(
+      `
+      const bytes = new Uint8Array(arguments[0]);
+      for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+      const path = arguments[1];
+      const t0 = performance.now();
+      await window.__tn.invoke("plugin:fs|write_file", bytes, { headers: { "x-tn-args": encodeURIComponent(JSON.stringify({ path, options: {} })) } });
+      return performance.now() - t0;`,
+      size,
+      join(home, "Downloads", "transfer.bin"),
+    );
+    console.log(
+      `page -> native write of ${mb(size).toFixed(1)} MB: ${(writeMs / 1000).toFixed(2)} s = ${(mb(size) / (writeMs / 1000)).toFixed(0)} MB/s (fsync included)`,
+    );
+
+    // 3. A queue run over 100 entries against the stand-in.
+    await app.run("return window.__tnSaving.flush()");
+    await bed.service.reset();
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await app.waitFor("window.__tnSaving", 20000);
+    // Let the run that the sign-in started finish first (it finds an empty queue).
+    await app.waitFor("!window.__tnSaving.pendingView().syncing", 20000);
+    const root = join(home, "Downloads", "TavroNotes", USER_ID);
+    const entries = [];
+    const wav = Buffer.alloc(44 + 32000);
+    for (let i = 0; i < 100; i++) {
+      const folder = join(root, `bench-${i}`);
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, "recording.wav"), wav);
+      writeFileSync(
+        join(folder, "transcript.json"),
+        JSON.stringify({
+          segments: [[0, 1, "", "Entry " + i]],
+          summary: "kept",
+          action_items: null,
+        }),
+      );
+      entries.push({
+        id: `bench-${i}`,
+        userId: USER_ID,
+        kind: i % 2 === 0 ? "register-local" : "upload-cloud",
+        title: `Entry ${i}`,
+        tags: [],
+        audioPath: join(folder, "recording.wav"),
+        audioFileName: "recording.wav",
+        transcriptPath: join(folder, "transcript.json"),
+        durationSeconds: 1,
+        language: "english",
+        recordingType: "live",
+        createdAt: new Date().toISOString(),
+        ...(i % 2 === 1 ? { cloudProvider: "s3" } : {}),
+        attachments: [],
+        attempts: 0,
+        lastError: null,
+        idempotencyKey: `bench-key-${i}`,
+      });
+    }
+    const queueMs = await app.run<number>(
+      `
+      await window.__tn.invoke("plugin:store|set", { path: "zorvane-desktop.json", key: "pendingRecordingSync", value: arguments[0] });
+      const t0 = performance.now();
+      await window.__tnSaving.sync(true);
+      const left = (await window.__tnSaving.pending()).length;
+      if (left !== 0) throw new Error(left + " entries left");
+      return performance.now() - t0;`,
+      entries.reverse(),
+    );
+    const stored = (await bed.service.recordings(SEED_EMAILS.individual))
+      .length;
+    console.log(
+      `queue run of 100 entries (50 registrations, 50 uploads of 32 KB): ${(queueMs / 1000).toFixed(2)} s, ${(queueMs / 100).toFixed(0)} ms per entry; service holds ${stored}`,
+    );
+  } finally {
+    await bed.service.reset();
+    await app.stop();
+    rmSync(home, {
+      recursive: true,
+      force: true,
+      maxRetries: 10,
+      retryDelay: 200,
+    });
+    await bed.close();
+  }
+}
+
+main().catch((error: unknown) => {
+  console.error(error);
+  process.exitCode = 1;
+});
