@@ -2,7 +2,7 @@ import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
 import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
-import { multipartBytes } from "./multipartBytes";
+import { encodeMultipart } from "../api/multipartBody";
 
 /** The service's speaker-separation job that rewrites a transcript. */
 export interface DiarizeJob {
@@ -35,11 +35,18 @@ export async function uploadAudioForProcessing(
   fileName: string,
 ): Promise<string> {
   const audio = await downloadAudio(audioUrl);
-  const form = multipartBytes([{ name: "audio_file", fileName, bytes: audio }]);
+  const form = encodeMultipart([
+    {
+      name: "audio_file",
+      bytes: audio,
+      fileName,
+      contentType: "application/octet-stream",
+    },
+  ]);
   const response = await shellFetch(`${API_BASE_URL}/file/process`, {
     method: "POST",
     headers: { ...bearerHeaders(), "Content-Type": form.contentType },
-    body: form.body as Uint8Array<ArrayBuffer>,
+    body: form.bytes as Uint8Array<ArrayBuffer>,
   });
   if (!ok(response.status)) {
     let body: unknown = null;
