@@ -4,6 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { By } from "selenium-webdriver";
 import type { App } from "./harness";
 import { PagesTestBed, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
@@ -237,7 +238,7 @@ describe("recordings library", () => {
       "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
       20000,
     );
-    await click(app, "button", "Play");
+    await app.driver.findElement(By.css("button[aria-label=Play]")).click();
     await app.waitFor(
       "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
       15000,
@@ -249,11 +250,11 @@ describe("recordings library", () => {
     const phases = new Set<string>();
     const deadline = Date.now() + 30000;
     while (Date.now() < deadline) {
-      const phase = await textOf(app, "[data-testid=refine-phase]");
-      if (phase)
-        phases.add(
-          `${phase} ${await textOf(app, "[data-testid=refine-progress]")}`,
-        );
+      const phase = await app.run<string | null>(
+        `const banner = document.querySelector("[data-testid=refine-banner]");
+         return banner ? banner.textContent : null;`,
+      );
+      if (phase) phases.add(phase);
       if (
         await app.run<boolean>(
           `return ${bodyHas("Transcript Refined Successfully")}`,
@@ -263,11 +264,11 @@ describe("recordings library", () => {
       await wait(150);
     }
     assert.ok(
-      phases.has("Analyzing voices & speakers... 55%"),
+      phases.has("Analyzing voices & speakers...55%"),
       [...phases].join(" | "),
     );
     assert.ok(
-      phases.has("Rewriting summary & action items... 70%"),
+      phases.has("Rewriting summary & action items...70%"),
       [...phases].join(" | "),
     );
     await app.waitFor(
@@ -330,10 +331,9 @@ describe("recordings library", () => {
     await app.waitFor(bodyHas("Refine Transcript"), 20000);
     await click(app, "button", "Refine Transcript");
     await app.waitFor(bodyHas("Refinement Failed"), 30000);
-    assert.ok(
-      await app.run<boolean>(
-        `return ${bodyHas("The audio is too noisy to separate speakers.")}`,
-      ),
+    assert.match(
+      (await textOf(app, "[role=alertdialog]")) ?? "",
+      /The audio is too noisy to separate speakers\./,
     );
     await click(app, "button", "OK");
     await bed.service.setDiarizeMode("complete");
@@ -341,7 +341,10 @@ describe("recordings library", () => {
 
   test("regenerate the summary, then translate it", async () => {
     await go(app, `#/recordings/${frenchId}`);
-    await app.waitFor(bodyHas("Regenerate Summary"), 20000);
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=transcript-preview]')",
+      20000,
+    );
     await click(app, "button", "Regenerate Summary");
     await app.waitFor(
       "!!document.querySelector('[data-testid=summary-preview]')",

@@ -129,7 +129,7 @@ describe("recordings library endpoints", () => {
   }
 
   it.each([
-    ["complete", ["diarizing", "summarizing", "complete", "complete"]],
+    ["complete", ["diarizing", "summarizing", "summarizing", "complete"]],
     ["fail", ["diarizing", "failed", "failed", "failed"]],
     ["never-ends", ["diarizing", "diarizing", "diarizing", "diarizing"]],
   ] as const)("a %s job reads %j", async (mode, expected) => {

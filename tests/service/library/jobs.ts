@@ -5,7 +5,14 @@ import type { ServiceState } from "../state/store";
 /** How the stand-in's refinement jobs end: normally, with a failure, or never. */
 export type DiarizeMode = "complete" | "fail" | "never-ends";
 
-export const JOB_STEPS = ["queued", "diarizing", "summarizing", "complete"];
+// "summarizing" is answered twice, so a poller sees it across one whole wait.
+export const JOB_STEPS = [
+  "queued",
+  "diarizing",
+  "summarizing",
+  "summarizing",
+  "complete",
+];
 
 export interface DiarizeJobState {
   id: string;

@@ -30,7 +30,7 @@ const TAGS = ["sales", "planning", "design", "weekly", "customer"];
 function segmentsFor(index: number): JsonValue[] {
   return [
     [0, 4, "", `Welcome to meeting ${index}.`],
-    [4, 9, "", `We agreed to send the notes for meeting ${index}.`],
+    [4, 9, "", `We will send the notes for meeting ${index}.`],
     [9, 15, "", "Next step is to review the budget."],
     [15, 20, "", "Thanks everyone."],
   ];

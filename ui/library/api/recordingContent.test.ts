@@ -64,7 +64,9 @@ describe("fetchRecordingContent of a local recording", () => {
       local(`${mine}/recording.wav`, `${mine}/transcript.json`),
     );
     expect(answer.audio_url).toMatch(/^blob:/);
-    expect(bed.fs.calls.filter((c) => c.op === "fs|read_file").map((c) => c.path)).toEqual([`${mine}/recording.wav`]);
+    expect(
+      bed.fs.calls.filter((c) => c.op === "fs|read_file").map((c) => c.path),
+    ).toEqual([`${mine}/recording.wav`]);
     expect(answer.transcript_data).toEqual({
       segments: [[0, 1, "A", mine]],
       summary: "S",

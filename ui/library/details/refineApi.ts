@@ -2,6 +2,7 @@ import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
 import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
+import { encodeMultipart } from "../api/multipartBody";
 
 /** The service's speaker-separation job that rewrites a transcript. */
 export interface DiarizeJob {
@@ -19,13 +20,13 @@ export interface DiarizeJob {
 
 const ok = (status: number) => status >= 200 && status <= 299;
 
-async function downloadAudio(address: string): Promise<Blob> {
+async function downloadAudio(address: string): Promise<Uint8Array> {
   const response = address.startsWith("blob:")
     ? await fetch(address)
     : await shellFetch(address);
   if (!ok(response.status))
     throw new Error("Could not download the audio file to refine it.");
-  return response.blob();
+  return new Uint8Array(await response.arrayBuffer());
 }
 
 /** Sends the recording's audio to the service again; answers the stored name ("x-filename"). */
@@ -34,12 +35,18 @@ export async function uploadAudioForProcessing(
   fileName: string,
 ): Promise<string> {
   const audio = await downloadAudio(audioUrl);
-  const form = new FormData();
-  form.append("audio_file", audio, fileName);
+  const form = encodeMultipart([
+    {
+      name: "audio_file",
+      bytes: audio,
+      fileName,
+      contentType: "application/octet-stream",
+    },
+  ]);
   const response = await shellFetch(`${API_BASE_URL}/file/process`, {
     method: "POST",
-    headers: bearerHeaders(),
-    body: form,
+    headers: { ...bearerHeaders(), "Content-Type": form.contentType },
+    body: form.bytes as Uint8Array<ArrayBuffer>,
   });
   if (!ok(response.status)) {
     let body: unknown = null;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { Loader2, Mic, Search, X } from "lucide-react";
 import { invalidateRecordings } from "../api/cache";
@@ -83,9 +83,14 @@ export function MyRecordingsScreen() {
       ? lastPage.pagination.total_items
       : null;
 
-  const marker = useNearEnd(pages.hasNextPage && !searching, () => {
-    if (!pages.isFetchingNextPage) void pages.fetchNextPage();
-  });
+  const loadedPages = pages.data?.pages.length ?? 0;
+  const marker = useNearEnd(
+    pages.hasNextPage && !searching,
+    loadedPages,
+    () => {
+      if (!pages.isFetchingNextPage) void pages.fetchNextPage();
+    },
+  );
 
   const confirmDelete = async (row: RecordingInfo) => {
     try {
@@ -101,15 +106,21 @@ export function MyRecordingsScreen() {
     }
   };
 
-  const open = (row: RecordingInfo) => {
-    if (row.is_on_other_device) setElsewhere(row);
-    else navigate(`/recordings/${String(row.id)}`);
-  };
-  const openSection = (row: RecordingInfo, section: RecordingSectionId) => {
-    if (row.pending_sync)
-      navigate(`/recordings/${String(row.id)}?section=${section}`);
-    else setQuick({ id: String(row.id), section });
-  };
+  const open = useCallback(
+    (row: RecordingInfo) => {
+      if (row.is_on_other_device) setElsewhere(row);
+      else navigate(`/recordings/${String(row.id)}`);
+    },
+    [navigate],
+  );
+  const openSection = useCallback(
+    (row: RecordingInfo, section: RecordingSectionId) => {
+      if (row.pending_sync)
+        navigate(`/recordings/${String(row.id)}?section=${section}`);
+      else setQuick({ id: String(row.id), section });
+    },
+    [navigate],
+  );
 
   let body: React.ReactNode;
   if (pages.isPending)
@@ -164,9 +175,9 @@ export function MyRecordingsScreen() {
             <RecordingRow
               key={`${row.pending_sync ? "p" : "s"}-${String(row.id)}`}
               row={row}
-              onOpen={() => open(row)}
-              onSection={(section) => openSection(row, section)}
-              onDelete={() => setToDelete(row)}
+              onOpen={open}
+              onSection={openSection}
+              onDelete={setToDelete}
             />
           ))}
         </ul>

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Calendar, Clock, Cloud, HardDrive, UploadCloud } from "lucide-react";
 import { recordingTags, type RecordingInfo } from "../api/recordingTypes";
 import {
@@ -34,12 +35,13 @@ function Place({ row }: { row: RecordingInfo }) {
 
 export interface RecordingRowProps {
   row: RecordingInfo;
-  onOpen: () => void;
-  onSection: (section: RecordingSectionId) => void;
-  onDelete: () => void;
+  onOpen: (row: RecordingInfo) => void;
+  onSection: (row: RecordingInfo, section: RecordingSectionId) => void;
+  onDelete: (row: RecordingInfo) => void;
 }
 
-export function RecordingRow({
+/** One row of the list; drawn again only when its record or handlers change. */
+export const RecordingRow = memo(function RecordingRow({
   row,
   onOpen,
   onSection,
@@ -58,7 +60,7 @@ export function RecordingRow({
           : undefined
       }
       className={`flex cursor-pointer items-start gap-3 rounded-xl border border-[#EEF0F3] bg-white p-4 hover:shadow-sm ${elsewhere ? "opacity-70" : ""}`}
-      onClick={onOpen}
+      onClick={() => onOpen(row)}
     >
       <div className="min-w-0 flex-1">
         <p
@@ -101,8 +103,11 @@ export function RecordingRow({
         </div>
       </div>
       {!elsewhere && (
-        <RecordingActionsMenu onOpenSection={onSection} onDelete={onDelete} />
+        <RecordingActionsMenu
+          onOpenSection={(section) => onSection(row, section)}
+          onDelete={() => onDelete(row)}
+        />
       )}
     </li>
   );
-}
+});

@@ -1,7 +1,14 @@
 import { useEffect, useRef } from "react";
 
-/** Calls `onNear` when the marker comes within 200 px of view, while `active`. */
-export function useNearEnd(active: boolean, onNear: () => void) {
+/**
+ * Calls `onNear` when the marker comes within 200 px of view, while `active`. The observer is made
+ * again when `generation` changes (a page arrived), so a marker still in view asks again.
+ */
+export function useNearEnd(
+  active: boolean,
+  generation: number,
+  onNear: () => void,
+) {
   const marker = useRef<HTMLDivElement | null>(null);
   const callback = useRef(onNear);
   callback.current = onNear;
@@ -16,6 +23,6 @@ export function useNearEnd(active: boolean, onNear: () => void) {
     );
     observer.observe(element);
     return () => observer.disconnect();
-  }, [active]);
+  }, [active, generation]);
   return marker;
 }
