@@ -205,7 +205,23 @@ describe("recording road in the real program", () => {
       toneShare(pcm(wav, 44), 440) > 0.05,
       "the system tone is in the recording",
     );
+    assert.ok(
+      (await bed.service.liveSessions()).length >= 1,
+      "the session was registered",
+    );
+
+    const reports = (await bed.service.discardedReports()).length;
     await call("discard");
+    assert.equal((await store()).status, "idle");
+    for (
+      let i = 0;
+      i < 50 && (await bed.service.discardedReports()).length === reports;
+      i++
+    ) {
+      await sleep(100);
+    }
+    const [report] = (await bed.service.discardedReports()).slice(reports);
+    assert.equal(report?.durationSeconds, shown.durationSeconds);
   });
 
   test("a dropped socket: notice, then the gap is transcribed on the device and merged by time", async () => {
