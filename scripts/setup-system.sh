@@ -17,7 +17,7 @@ packages=(
   dunst libnotify-bin pulseaudio pulseaudio-utils espeak-ng sox
   python3 procps psmisc curl
   # window manager under Xvfb, and the StatusNotifier host the tray tests drive
-  openbox x11-utils python3-dbus python3-gi
+  openbox x11-utils xdotool python3-dbus python3-gi
 )
 
 missing=()

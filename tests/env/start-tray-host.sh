@@ -6,7 +6,8 @@
 tn_start_tray_host() {
   local script
   script="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tools" && pwd)/tray_host.py"
-  python3 "$script" serve >"${XDG_RUNTIME_DIR:-/tmp}/tn-tray-host.log" 2>&1 &
+  # The system interpreter: its D-Bus bindings come from Debian (python3-dbus, python3-gi).
+  "$script" serve >"${XDG_RUNTIME_DIR:-/tmp}/tn-tray-host.log" 2>&1 &
   echo $! >>"$TN_TEST_PIDS"
   for _ in $(seq 1 100); do
     if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \

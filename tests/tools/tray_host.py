@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """A small StatusNotifier host for the tests, on the session bus.
 
   tray_host.py serve            the watcher (org.kde.StatusNotifierWatcher) and a host that
