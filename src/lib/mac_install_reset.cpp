@@ -12,6 +12,23 @@ void report(const char* what, const std::string& error) {
   std::fprintf(stderr, "[install-reset] %s%s\n", what, error.c_str());
 }
 
+bool marked_signed_out(const settings::SettingsStore& store) {
+  const auto mark = store.get(kSignedOutKey);
+  return mark && *mark == true;
+}
+
+// Deletes the token; when that fails the mark keeps the token from signing anyone in, otherwise any
+// old mark goes. True when the file changed.
+bool delete_token(settings::SettingsStore& store, settings::CredentialStore& credentials) {
+  if (auto removed = credentials.remove(); !removed) {
+    report("could not delete the session token: ", removed.error());
+    if (marked_signed_out(store)) return false;
+    store.set(kSignedOutKey, true);
+    return true;
+  }
+  return store.remove(kSignedOutKey).has_value();
+}
+
 }  // namespace
 
 void sign_out_after_version_change(settings::SettingsStores& stores, const std::filesystem::path& settings_file,
@@ -21,14 +38,16 @@ void sign_out_after_version_change(settings::SettingsStores& stores, const std::
   std::shared_ptr<settings::SettingsStore> store = std::move(*opened);
 
   const auto last = store->get("lastRunVersion");
-  if (last && last->is_string() && last->get<std::string>() == version) return;
-
-  // Signed out even when the secret service cannot be reached: without "user" the pages show sign-in.
-  if (auto removed = credentials.remove(); !removed) {
-    report("could not delete the session token: ", removed.error());
+  const bool same_version = last && last->is_string() && last->get<std::string>() == version;
+  if (same_version) {
+    // A sign-out of an earlier run left its token behind: try again to delete it.
+    if (!marked_signed_out(*store) || !delete_token(*store, credentials)) return;
+  } else {
+    // Signed out even when the secret service cannot be reached: the mark keeps the token unused.
+    delete_token(*store, credentials);
+    store->remove("user");
+    store->set("lastRunVersion", version);
   }
-  store->remove("user");
-  store->set("lastRunVersion", version);
 
   if (auto saved = store->save(); !saved) report("could not save store: ", saved.error());
   // Our handle goes here; the store itself stays shared with the pages.

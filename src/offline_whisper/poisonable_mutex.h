@@ -51,16 +51,21 @@ class PoisonableMutex {
 
   // Waits for the mutex. A poisoned mutex answers the poisoned-lock error (and is released at once).
   Expected<Guard> lock() {
+    waiting_.fetch_add(1);
     Guard guard(*this);
+    waiting_.fetch_sub(1);
     if (poisoned_.load()) return unexpected(std::string(kPoisonedLockError));
     return Expected<Guard>(std::move(guard));
   }
 
   bool is_poisoned() const { return poisoned_.load(); }
+  // How many callers of lock() are waiting for the mutex right now.
+  int waiting() const { return waiting_.load(); }
 
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
+  std::atomic<int> waiting_{0};
   T value_{};
 };
 

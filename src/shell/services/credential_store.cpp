@@ -113,16 +113,26 @@ class SecretServiceStore final : public CredentialStore {
   Status remove() override {
     auto schema = schema_;
     auto account = options_.account;
-    auto removed = run_bounded<bool>(options_.timeout, "could not delete the session token",
-                                     [schema, account](GCancellable* cancellable) -> Expected<bool> {
-                                       GError* error = nullptr;
-                                       // False without an error means there was no entry: that is success.
-                                       const gboolean found = secret_password_clear_sync(
-                                           schema.get(), cancellable, &error, "account", account.c_str(), nullptr);
-                                       if (error)
-                                         return unexpected(take_error(error, "could not delete the session token"));
-                                       return found != FALSE;
-                                     });
+    auto removed = run_bounded<bool>(
+        options_.timeout, "could not delete the session token",
+        [schema, account](GCancellable* cancellable) -> Expected<bool> {
+          GError* error = nullptr;
+          const gboolean found =
+              secret_password_clear_sync(schema.get(), cancellable, &error, "account", account.c_str(), nullptr);
+          if (error) return unexpected(take_error(error, "could not delete the session token"));
+          if (found) return true;
+          // Nothing deleted and no error: either there was no entry (success)
+          // or it sits in a locked collection, which the deletion does not see.
+          GList* left = secret_password_search_sync(schema.get(), SECRET_SEARCH_ALL, cancellable, &error, "account",
+                                                    account.c_str(), nullptr);
+          if (error) return unexpected(take_error(error, "could not delete the session token"));
+          const bool remains = left != nullptr;
+          g_list_free_full(left, g_object_unref);
+          if (remains) {
+            return unexpected(std::string("could not delete the session token: the keyring that holds it is locked"));
+          }
+          return false;
+        });
     if (!removed) return unexpected(removed.error());
     return {};
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "fixtures.h"
 #include "offline_whisper/offline_whisper.h"
@@ -44,7 +45,8 @@ class CommandsTest : public ::testing::Test {
 
   Expected<commands::CommandAnswer> status() { return commands::offline_whisper_status(app_, *whisper_); }
   Expected<commands::CommandAnswer> warmup() { return commands::offline_whisper_warmup(app_, whisper_); }
-  Expected<commands::CommandAnswer> transcribe(const shell::Payload& body, const shell::Headers& headers = {{"x-language", "en"}}) {
+  Expected<commands::CommandAnswer> transcribe(const shell::Payload& body,
+                                               const shell::Headers& headers = {{"x-language", "en"}}) {
     return commands::offline_whisper_transcribe(app_, whisper_, body, headers);
   }
   static shell::Payload speech() { return read_bytes(fixture("speech-16k-mono.wav")); }
@@ -154,13 +156,19 @@ TEST_F(CommandsTest, BodiesWithoutAudioAreRefusedBeforeAnyWork) {
   EXPECT_FALSE((*status())["loaded"].get<bool>());
 }
 
+// A multilingual model decodes the language it is given, and refuses codes it does not know: any
+// header that is not visible text must fall back to English rather than reach the model.
 TEST_F(CommandsTest, HeadersOutsideVisibleAsciiFallBackToEnglish) {
-  install_model();
+  install_model("tiny-multi.bin");
   auto en = transcribe(speech(), {{"x-language", "en"}});
-  ASSERT_TRUE(en.has_value());
+  ASSERT_TRUE(en.has_value()) << en.error();
+  auto unknown = transcribe(speech(), {{"x-language", "xx"}});
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error(), "offline transcription failed: unknown language code 'xx'");
   for (const shell::Headers& headers :
        {shell::Headers{}, shell::Headers{{"x-language", ""}}, shell::Headers{{"x-language", "  "}},
-        shell::Headers{{"x-language", "d\xC3\xA9"}}, shell::Headers{{"x-language", "en"}, {"x-prompt", "\x01"}}}) {
+        shell::Headers{{"x-language", "d\xC3\xA9"}}, shell::Headers{{"x-language", "de\x01"}},
+        shell::Headers{{"x-language", "en"}, {"x-prompt", "\x01"}}}) {
     auto t = transcribe(speech(), headers);
     ASSERT_TRUE(t.has_value()) << t.error();
     EXPECT_EQ(*t, *en);
@@ -188,22 +196,36 @@ TEST_F(CommandsTest, StatusAnswersWhileATranscriptionRuns) {
   ASSERT_TRUE(t.has_value()) << t.error();
 }
 
+// Waits until `condition` holds; false only when it still does not after a minute (a failure).
+template <typename Condition>
+bool eventually(Condition condition) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST_F(CommandsTest, TwoTranscriptionsRunOneAfterTheOther) {
   install_model();
   std::future<Expected<commands::CommandAnswer>> first, second;
   {
+    // Stands for a transcription that holds the engine.
     auto busy = whisper_->transcription_lock.lock();
     ASSERT_TRUE(busy.has_value());
     first = std::async(std::launch::async, [this] { return transcribe(speech()); });
     second = std::async(std::launch::async, [this] { return transcribe(speech()); });
-    // Both have decoded and loaded by now, and wait for the engine.
-    EXPECT_EQ(first.wait_for(500ms), std::future_status::timeout);
+    // Both have decoded their audio and now wait for the engine; neither has run.
+    ASSERT_TRUE(eventually([this] { return whisper_->transcription_lock.waiting() == 2; }));
+    EXPECT_EQ(first.wait_for(0ms), std::future_status::timeout);
     EXPECT_EQ(second.wait_for(0ms), std::future_status::timeout);
   }
   auto a = first.get();
   auto b = second.get();
   ASSERT_TRUE(a.has_value() && b.has_value());
   EXPECT_EQ(*a, *b);
+  EXPECT_EQ(whisper_->transcription_lock.waiting(), 0);
 }
 
 TEST_F(CommandsTest, ConcurrentWarmupsBothSucceed) {

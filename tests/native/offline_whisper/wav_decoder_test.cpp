@@ -110,18 +110,10 @@ TEST(DecodeWav, Stereo44kTenSecondsBecomes160000Samples) {
   EXPECT_EQ(out->size(), 160000u);
 }
 
-TEST(DecodeWav, NoSamplesOrRateZeroGiveSilenceOfMinimumLength) {
+TEST(DecodeWav, NoSamplesGiveSilenceOfMinimumLength) {
   auto empty = decode_wav(wav_pcm16({}));
   ASSERT_TRUE(empty.has_value()) << empty.error();
   EXPECT_EQ(*empty, std::vector<float>(kPadded, 0.0f));
-
-  // libsndfile may refuse a rate of 0; when it reads the file, the result is silence.
-  auto rate_zero = decode_wav(make_wav(WavFormat{1, 1, 0, 16}, pcm_bytes(std::vector<double>(100, 0.5), 16)));
-  if (rate_zero.has_value()) {
-    EXPECT_EQ(*rate_zero, std::vector<float>(kPadded, 0.0f));
-  } else {
-    EXPECT_TRUE(starts_with(rate_zero.error(), "unreadable WAV audio: ")) << rate_zero.error();
-  }
 }
 
 TEST(DecodeWav, RefusesWhatIsNotReadableWav) {
@@ -140,6 +132,8 @@ TEST(DecodeWav, RefusesWhatIsNotReadableWav) {
            Case{"au", au},
            Case{"a-law", make_wav(WavFormat{6, 1, 8000, 8}, std::vector<std::uint8_t>(100, 0x55))},
            Case{"rate 500", make_wav(WavFormat{1, 1, 500, 16}, pcm_bytes(std::vector<double>(100, 0.1), 16))},
+           // The reader refuses a header without a rate rather than guess one.
+           Case{"rate 0", make_wav(WavFormat{1, 1, 0, 16}, pcm_bytes(std::vector<double>(100, 0.5), 16))},
        }) {
     auto out = decode_wav(c.bytes);
     ASSERT_FALSE(out.has_value()) << c.name;

@@ -3,6 +3,7 @@
 // real session token is never touched.
 #include "shell/services/credential_store.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -127,6 +128,58 @@ TEST(CredentialStoreKeyring, StartUpSignOutDeletesTheTokenFromTheKeyring) {
   ASSERT_TRUE(token.has_value()) << token.error();
   EXPECT_FALSE(token->has_value());
   EXPECT_EQ(json::parse(testing::read_text(file)), (json{{"lastRunVersion", "1.0.2"}}));
+}
+
+// Locks the default collection of the keyring for as long as it lives (gnome-keyring locks and
+// unlocks a plain-text keyring without a prompt).
+class LockedKeyring {
+ public:
+  LockedKeyring() { locked_ = call("Lock"); }
+  ~LockedKeyring() { call("Unlock"); }
+  LockedKeyring(const LockedKeyring&) = delete;
+  LockedKeyring& operator=(const LockedKeyring&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  static bool call(const char* method) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+      g_clear_error(&error);
+      return false;
+    }
+    const char* collections[] = {"/org/freedesktop/secrets/aliases/default", nullptr};
+    GVariant* answer = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", method,
+        g_variant_new("(^ao)", collections), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(bus);
+    if (!answer) {
+      g_clear_error(&error);
+      return false;
+    }
+    g_variant_unref(answer);
+    return true;
+  }
+  bool locked_ = false;
+};
+
+// A keyring that refuses the deletion must not be reported as a deleted token.
+TEST(CredentialStoreKeyring, ALockedKeyringRefusesTheDeleteAndKeepsTheEntry) {
+  REQUIRE_SESSION_BUS();
+  auto store = make_secret_service_credential_store(test_entry());
+  ASSERT_TRUE(store->set("kept-by-the-lock"));
+  {
+    LockedKeyring lock;
+    ASSERT_TRUE(lock.locked());
+    auto removed = store->remove();
+    ASSERT_FALSE(removed);
+    EXPECT_NE(removed.error().find("could not delete the session token"), std::string::npos) << removed.error();
+    EXPECT_EQ(removed.error().find("kept-by-the-lock"), std::string::npos);
+  }
+  auto token = store->get();
+  ASSERT_TRUE(token.has_value()) << token.error();
+  EXPECT_EQ(*token, std::optional<std::string>("kept-by-the-lock"));
+  EXPECT_TRUE(store->remove());
 }
 
 // A session bus that accepts connections and never answers: every call must still come back, with

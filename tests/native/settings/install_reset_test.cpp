@@ -131,7 +131,38 @@ TEST_F(InstallResetTest, UnreachableCredentialStoreIsReportedAndTheFileIsStillUp
   EXPECT_EQ(said,
             "[install-reset] could not delete the session token: the secret service did not answer within 3000 ms\n");
   EXPECT_EQ(said.find("secret-token-text"), std::string::npos);
-  EXPECT_EQ(file_json(), (json{{"lastRunVersion", kVersion}}));
+  // The token left in the store is marked as signed out, so no page signs in with it.
+  EXPECT_EQ(file_json(), (json{{"lastRunVersion", kVersion}, {"signedOut", true}}));
+}
+
+// A sign-out that could not delete the token left the mark: every start tries the deletion again
+// and clears the mark only once the token is gone.
+TEST_F(InstallResetTest, SignedOutMarkRetriesTheDeletionAtEveryStart) {
+  struct Case {
+    const char* name;
+    bool unreachable;
+    json expected_file;
+    const char* expected_said;
+  };
+  const Case cases[] = {
+      {"deleted", false, json{{"lastRunVersion", kVersion}, {"storagePreference", "drive"}}, ""},
+      {"still unreachable", true,
+       json{{"lastRunVersion", kVersion}, {"signedOut", true}, {"storagePreference", "drive"}},
+       "[install-reset] could not delete the session token: the secret service did not answer within 3000 ms\n"},
+  };
+  for (const Case& c : cases) {
+    settings::SettingsStores fresh{clock};
+    write_text(file, R"({"lastRunVersion":"1.0.2","signedOut":true,"storagePreference":"drive"})");
+    credentials = MemoryCredentialStore{};
+    credentials.token = "left-behind";
+    credentials.unreachable = c.unreachable;
+    ::testing::internal::CaptureStderr();
+    sign_out_after_version_change(fresh, file, credentials, kVersion);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected_said) << c.name;
+    EXPECT_EQ(credentials.removals, 1) << c.name;
+    EXPECT_EQ(credentials.token.has_value(), c.unreachable) << c.name;
+    EXPECT_EQ(file_json(), c.expected_file) << c.name;
+  }
 }
 
 struct UnreadableCase {

@@ -10,7 +10,6 @@ afterEach(() => {
 /** Milliseconds from the first attempt until the read reports its error. */
 async function timeToError(
   key: string,
-  retry?: false,
 ): Promise<{ ms: number; attempts: number }> {
   vi.useFakeTimers();
   const start = Date.now();
@@ -21,7 +20,6 @@ async function timeToError(
       attempts++;
       return Promise.reject(new Error("down"));
     },
-    ...(retry === false ? { retry } : {}),
   });
   const settled = new Promise<number>((resolve) => {
     const unsubscribe = observer.subscribe((result) => {
@@ -35,6 +33,25 @@ async function timeToError(
   return { ms: await settled, attempts };
 }
 
+/** Reads `key` once through an observer that then goes away; resolves with the last result. */
+async function readOnce(key: string) {
+  const observer = new QueryObserver(queryClient, {
+    queryKey: [key],
+    queryFn: () => Promise.resolve({ used: 1 }),
+  });
+  const result = await new Promise<
+    ReturnType<typeof observer.getCurrentResult>
+  >((resolve) => {
+    const unsubscribe = observer.subscribe((r) => {
+      if (r.status === "success") {
+        unsubscribe();
+        resolve(r);
+      }
+    });
+  });
+  return result;
+}
+
 describe("queryClient", () => {
   it("retries a read 3 times after 1 s, 2 s and 4 s before showing its error", async () => {
     expect(await timeToError(queryKeys.stats)).toEqual({
@@ -43,10 +60,31 @@ describe("queryClient", () => {
     });
   });
 
-  it("a read that turns retry off shows its error at once", async () => {
-    expect(await timeToError(queryKeys.sharedRecording, false)).toEqual({
-      ms: 0,
-      attempts: 1,
+  it("an answer is stale at once, so the next screen that uses it reads it again", async () => {
+    const result = await readOnce(queryKeys.stats);
+    expect(result.isStale).toBe(true);
+    const query = queryClient
+      .getQueryCache()
+      .find({ queryKey: [queryKeys.stats] });
+    const observer = new QueryObserver(queryClient, {
+      queryKey: [queryKeys.stats],
+      queryFn: () => Promise.resolve({ used: 2 }),
     });
+    const unsubscribe = observer.subscribe(() => undefined);
+    await vi.waitFor(() => expect(query?.state.data).toEqual({ used: 2 }));
+    unsubscribe();
+  });
+
+  it("an answer nobody uses is dropped after 5 minutes, not before", async () => {
+    vi.useFakeTimers();
+    const reading = readOnce(queryKeys.recordings);
+    await vi.advanceTimersByTimeAsync(10);
+    await reading;
+    const cached = () =>
+      queryClient.getQueryData([queryKeys.recordings]) !== undefined;
+    await vi.advanceTimersByTimeAsync(5 * 60_000 - 100);
+    expect(cached()).toBe(true);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(cached()).toBe(false);
   });
 });

@@ -188,6 +188,8 @@ describe("logout", () => {
       token: null,
       hydrated: true,
     });
+    // A locked keyring would only prompt for nothing.
+    expect(shell.callsTo("plugin:credential-store|get")).toHaveLength(0);
 
     await useAuthStore.getState().login("fresh", { id: 2 });
     expect(shell.settings.has(SIGNED_OUT_KEY)).toBe(false);

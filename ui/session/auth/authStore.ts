@@ -42,10 +42,6 @@ export const useAuthStore = create<AuthState>((set, get) => ({
 
   async hydrate() {
     const generation = sessionGeneration;
-    // Settled on its own, so a token read that is never awaited cannot reject unhandled.
-    const tokenRead = Promise.allSettled([credentialStore.get()]).then(
-      ([result]) => result,
-    );
     const [userResult, markResult] = await Promise.allSettled([
       settingsStore.get<UserData>(USER_KEY),
       isMarkedSignedOut(),
@@ -56,11 +52,11 @@ export const useAuthStore = create<AuthState>((set, get) => ({
         userResult.reason,
       );
     }
-    // A token that a sign-out could not delete signs nobody in (nor is it waited for).
+    // A token that a sign-out could not delete signs nobody in: the keyring is not even asked.
     const signedOut = markResult.status === "fulfilled" && markResult.value;
-    const tokenResult: PromiseSettledResult<string | null> = signedOut
-      ? { status: "fulfilled", value: null }
-      : await tokenRead;
+    const [tokenResult] = signedOut
+      ? [{ status: "fulfilled", value: null } as const]
+      : await Promise.allSettled([credentialStore.get()]);
     if (tokenResult.status === "rejected") {
       console.error(
         "[auth] could not read the session token; starting signed out:",
