@@ -114,6 +114,12 @@ struct DamagedCase {
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
+// An object whose one value nests a million arrays: valid JSON, but far too deep to copy or save.
+const char* deeply_nested() {
+  static const std::string text = "{\"user\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+  return text.c_str();
+}
+
 class DamagedFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedFileTest, FailPolicyLeavesTheFileAsItIs) {
@@ -153,7 +159,8 @@ TEST_P(DamagedFileTest, SetAsidePolicyKeepsTheBadFileAndStartsEmpty) {
 INSTANTIATE_TEST_SUITE_P(Contents, DamagedFileTest,
                          ::testing::Values(DamagedCase{"truncated", R"({"user": {"id": 1)"}, DamagedCase{"empty", ""},
                                            DamagedCase{"array", "[1, 2]"}, DamagedCase{"number", "42"},
-                                           DamagedCase{"binary", "\x01\xff\xfe"}),
+                                           DamagedCase{"binary", "\x01\xff\xfe"},
+                                           DamagedCase{"nested_too_deeply", deeply_nested()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, UnreadableFileIsAnErrorUnderEveryPolicyAndNothingMoves) {
