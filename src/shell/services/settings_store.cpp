@@ -75,6 +75,11 @@ Expected<LoadResult> load(const fs::path& file) {
   }
 
   LoadResult result;
+  // The JSON parser stops at a NUL byte as at the end of the text, which would drop whatever follows.
+  if (text.find('\0') != std::string::npos) {
+    result.damaged = "it holds a NUL byte, which JSON does not allow";
+    return result;
+  }
   if (nests_deeper_than(text, kMaxNesting)) {
     result.damaged = "it nests arrays or objects more than " + std::to_string(kMaxNesting) + " levels deep";
     return result;
