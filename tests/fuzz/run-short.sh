@@ -1,53 +1,67 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 (on their own, outside the main build) and runs each
-# for a short while from a seed corpus of small WAV files. CI runs it briefly; by hand give a
-# longer time:  tests/fuzz/run-short.sh 600
+# for a short while from its seed corpus, several at once when there are cores to spare. CI runs
+# them briefly; by hand give a longer time per target:  tests/fuzz/run-short.sh 600
+# (bench/fuzz/run-long.sh runs them for a set number of executions and prints the figures.)
 # Writes a JUnit report to $TN_TEST_RESULTS/fuzz.xml when that folder is set.
 set -uo pipefail
-seconds=${1:-30}
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build="${TN_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-corpus="$build/corpus/decode_wav"
-artifacts="$build/artifacts/decode_wav"
+seconds=${1:-20}
+source "$(dirname "$0")/fuzz-lib.sh"
 
-report() {  # name, status (pass|fail), message
+jobs=${TN_FUZZ_JOBS:-$(($(nproc) / 2))}
+[ "$jobs" -ge 1 ] || jobs=1
+
+report() {  # lines of "name status message"
   [ -n "${TN_TEST_RESULTS:-}" ] || return 0
   mkdir -p "$TN_TEST_RESULTS"
-  local failure=""
-  [ "$2" = pass ] || failure="<failure message=\"$3\"/>"
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="fuzz" tests="1" failures="%d">\n<testcase classname="fuzz" name="%s">%s</testcase>\n</testsuite>\n' \
-    "$([ "$2" = pass ] && echo 0 || echo 1)" "$1" "$failure" >"$TN_TEST_RESULTS/fuzz.xml"
+  local cases="" failures=0 count=0 name status message
+  while read -r name status message; do
+    count=$((count + 1))
+    if [ "$status" = pass ]; then
+      cases+="<testcase classname=\"fuzz\" name=\"$name\"/>"$'\n'
+    else
+      failures=$((failures + 1))
+      cases+="<testcase classname=\"fuzz\" name=\"$name\"><failure message=\"$message\"/></testcase>"$'\n'
+    fi
+  done
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="fuzz" tests="%d" failures="%d">\n%s</testsuite>\n' \
+    "$count" "$failures" "$cases" >"$TN_TEST_RESULTS/fuzz.xml"
 }
 
-mkdir -p "$build"
-if ! cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$build/configure.log" 2>&1 ||
-  ! cmake --build "$build" --target tn_fuzz_decode_wav >"$build/build.log" 2>&1; then
-  cat "$build/configure.log" "$build/build.log" 2>/dev/null | tail -30
-  report decode_wav fail "the fuzz target did not build"
+if ! fuzz_build_all; then
+  for t in "${fuzz_targets[@]}"; do echo "${t%% *} fail the fuzz targets did not build"; done | report
   exit 1
 fi
 
-# Seed corpus: one small file per sample format and layout the reader handles, plus a non-WAV.
-mkdir -p "$corpus" "$artifacts"
-if [ -z "$(ls -A "$corpus")" ]; then
-  seed() { sox -n -r "$1" -c "$2" "${@:3}" "$corpus/seed-$1-$2-$#.wav" synth 0.02 sine 440 2>/dev/null; }
-  seed 16000 1 -b 16
-  seed 44100 2 -b 16
-  seed 8000 1 -b 8
-  seed 48000 3 -b 24
-  seed 22050 1 -b 32 -e signed-integer
-  seed 16000 2 -b 32 -e floating-point
-  sox -n -r 8000 -c 1 -b 16 "$corpus/seed.au" synth 0.01 sine 440 2>/dev/null
-fi
+echo "[fuzz] ${#fuzz_targets[@]} targets for ${seconds}s each, $jobs at a time"
+running=0
+for t in "${fuzz_targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  (
+    fuzz_run "$t" -max_total_time="$seconds"
+    echo $? >"$fuzz_build/${t%% *}.status"
+  ) &
+  running=$((running + 1))
+done
+wait
 
-echo "[fuzz] decode_wav for ${seconds}s"
-if "$build/tn_fuzz_decode_wav" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=10 \
-  -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" 2>"$build/decode_wav.log"; then
-  tail -12 "$build/decode_wav.log" | grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" || true
-  report decode_wav pass
-  exit 0
-fi
-tail -40 "$build/decode_wav.log"
-report decode_wav fail "libFuzzer found a crash; see $artifacts"
-exit 1
+status=0
+results=""
+for t in "${fuzz_targets[@]}"; do
+  name=${t%% *}
+  read -r runs cov ft <<<"$(fuzz_figures "$name")"
+  if [ "$(cat "$fuzz_build/$name.status" 2>/dev/null)" = 0 ]; then
+    echo "[fuzz] $name: $runs executions, cov $cov, ft $ft"
+    results+="$name pass"$'\n'
+  else
+    echo "[fuzz] $name FAILED ($runs executions); the end of its log:"
+    tail -40 "$fuzz_build/$name.log"
+    results+="$name fail libFuzzer found a fault; see $fuzz_build/artifacts/$name"$'\n'
+    status=1
+  fi
+done
+printf '%s' "$results" | report
+exit $status

@@ -22,6 +22,34 @@ std::string errno_text(int err) { return std::strerror(err); }
 
 using Fd = UniqueFd;
 
+// Deeper than any settings value goes. Copying, comparing and writing a JSON value recurse once per
+// level, so a file nested much deeper would overflow the stack on its first save.
+constexpr std::size_t kMaxNesting = 512;
+
+// Whether arrays and objects in `text` nest deeper than `limit` (brackets inside strings do not
+// count). Only meaningful for valid JSON; anything else fails to parse anyway.
+bool nests_deeper_than(const std::string& text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- file access ----
@@ -47,6 +75,15 @@ Expected<LoadResult> load(const fs::path& file) {
   }
 
   LoadResult result;
+  // The JSON parser stops at a NUL byte as at the end of the text, which would drop whatever follows.
+  if (text.find('\0') != std::string::npos) {
+    result.damaged = "it holds a NUL byte, which JSON does not allow";
+    return result;
+  }
+  if (nests_deeper_than(text, kMaxNesting)) {
+    result.damaged = "it nests arrays or objects more than " + std::to_string(kMaxNesting) + " levels deep";
+    return result;
+  }
   try {
     json parsed = json::parse(text);
     if (parsed.is_object()) {

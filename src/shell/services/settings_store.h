@@ -121,7 +121,8 @@ class SettingsStores {
 namespace file_io {
 
 // The content of a settings file: an empty object when it is missing; an error when it cannot be
-// read. `damaged` is set (and the content left empty) when the bytes are not one JSON object.
+// read. `damaged` is set (and the content left empty) when the bytes are not one JSON object, or
+// nest arrays and objects too deeply for the store to copy and write them.
 struct LoadResult {
   nlohmann::json content = nlohmann::json::object();
   std::optional<std::string> damaged;

@@ -176,6 +176,13 @@ TEST_F(InstallResetTest, UnreadableFileSkipsWithItsMessageAndLeavesTheFile) {
       {"not JSON", [](const fs::path& f) { write_text(f, R"({"lastRunVersion": "1.0.1",)"); }, "not valid JSON"},
       {"not an object", [](const fs::path& f) { write_text(f, R"(["1.0.1"])"); }, "not an object"},
       {"a folder", [](const fs::path& f) { fs::create_directories(f); }, "could not read"},
+      // Valid JSON, but saving a value nested this deep would overflow the stack at every start.
+      {"nested too deeply",
+       [](const fs::path& f) {
+         write_text(f, R"({"lastRunVersion":"1.0.1","pendingRecordingSync":)" + std::string(1000000, '[') +
+                           std::string(1000000, ']') + "}");
+       },
+       "levels deep"},
   };
   for (const auto& c : cases) {
     fs::remove_all(file.parent_path());

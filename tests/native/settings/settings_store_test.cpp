@@ -109,10 +109,13 @@ TEST_F(SettingsStoreTest, EveryOpeningOfOneFileSharesOneStore) {
 
 struct DamagedCase {
   const char* name;
-  const char* content;
+  std::string content;
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+// An object whose one value nests a million arrays: valid JSON, but far too deep to copy or save.
+std::string deeply_nested() { return "{\"user\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}"; }
 
 class DamagedFileTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -153,7 +156,10 @@ TEST_P(DamagedFileTest, SetAsidePolicyKeepsTheBadFileAndStartsEmpty) {
 INSTANTIATE_TEST_SUITE_P(Contents, DamagedFileTest,
                          ::testing::Values(DamagedCase{"truncated", R"({"user": {"id": 1)"}, DamagedCase{"empty", ""},
                                            DamagedCase{"array", "[1, 2]"}, DamagedCase{"number", "42"},
-                                           DamagedCase{"binary", "\x01\xff\xfe"}),
+                                           DamagedCase{"binary", "\x01\xff\xfe"},
+                                           DamagedCase{"nested_too_deeply", deeply_nested()},
+                                           // Valid JSON up to the NUL byte; the keys after it must not be dropped.
+                                           DamagedCase{"nul_byte", std::string("{}\0{\"user\":{\"id\":7}}", 20)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsStoreTest, UnreadableFileIsAnErrorUnderEveryPolicyAndNothingMoves) {
