@@ -10,7 +10,10 @@ import {
   isOneDriveRecording,
 } from "../../session/storage/recordingLocation";
 import { ActionItemsCard } from "../cards/ActionItemsCard";
+import { invalidateRecordings } from "../api/cache";
+import { AskTavroPanel } from "../assistant/AskTavroPanel";
 import { AttachmentsSection } from "../cards/AttachmentsSection";
+import { MoveToCloudButton } from "../sharing/MoveToCloudButton";
 import { AudioPlaybackCard } from "../cards/AudioPlaybackCard";
 import { DeleteRecordingButton } from "../cards/DeleteRecordingButton";
 import { InfoCard } from "../cards/InfoCard";
@@ -281,6 +284,20 @@ export function RecordingDetailsScreen() {
           showingTranslation={translation.showingActions}
           onTranslate={() => translation.press("actions")}
         />
+        <AskTavroPanel
+          recordingTitle={data.file_name}
+          segments={values.segments}
+          defaultOpen={section === "ask-tavro"}
+        />
+        {data.file_location === "local" && !audioGone && (
+          <MoveToCloudButton
+            recording={data}
+            onMoved={() => {
+              invalidateRecordings();
+              navigate("/history");
+            }}
+          />
+        )}
         <AttachmentsSection recordingId={id} />
         <DeleteRecordingButton onPress={() => setConfirmDelete(true)} />
       </div>

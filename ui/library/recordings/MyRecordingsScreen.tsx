@@ -20,6 +20,7 @@ import type { RecordingSectionId } from "../widgets/recordingSections";
 import { deleteMessage } from "./deleteMessage";
 import { composeRows, recordingCountText, searchRows } from "./listRows";
 import { RecordingQuickView } from "./RecordingQuickView";
+import { ShareDialog } from "../sharing/ShareDialog";
 import { RecordingRow } from "./RecordingRow";
 import { StorageBar } from "./StorageBar";
 import { useLocalAvailability } from "./useLocalAvailability";
@@ -52,6 +53,7 @@ export function MyRecordingsScreen() {
   const [search, setSearch] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [toDelete, setToDelete] = useState<RecordingInfo | null>(null);
+  const [toShare, setToShare] = useState<RecordingInfo | null>(null);
   const [quick, setQuick] = useState<{
     id: string;
     section: RecordingSectionId;
@@ -178,6 +180,7 @@ export function MyRecordingsScreen() {
               onOpen={open}
               onSection={openSection}
               onDelete={setToDelete}
+              onShare={setToShare}
             />
           ))}
         </ul>
@@ -239,6 +242,13 @@ export function MyRecordingsScreen() {
         {error && <p className="text-[13px] text-[#EF4444]">{error}</p>}
         {body}
       </div>
+      {toShare && (
+        <ShareDialog
+          recording={toShare}
+          audioDeleted={toShare.is_audio_file_deleted === true}
+          onClose={() => setToShare(null)}
+        />
+      )}
       {toDelete && (
         <ConfirmDialog
           title="Delete Recording"

@@ -8,6 +8,7 @@ import {
   X,
 } from "lucide-react";
 import { fetchRecordingContent } from "../api/recordingContent";
+import { AskTavroPanel } from "../assistant/AskTavroPanel";
 import { fetchRecording, updateTranscriptSpeakers } from "../api/recordingsApi";
 import type { SpeakerMapping } from "../api/recordingTypes";
 import { writeTextFile } from "../../native/fs";
@@ -281,6 +282,13 @@ export function RecordingQuickView({
                 <p>No speakers identified</p>
               )}
             </>
+          )}
+          {tab === "ask-tavro" && data && (
+            <AskTavroPanel
+              recordingTitle={data.file_name}
+              segments={values.segments}
+              defaultOpen
+            />
           )}
           {tab === "transcript" &&
             (values.segments.length > 0 ? (

@@ -1,5 +1,12 @@
 import { memo } from "react";
-import { Calendar, Clock, Cloud, HardDrive, UploadCloud } from "lucide-react";
+import {
+  Calendar,
+  Clock,
+  Cloud,
+  HardDrive,
+  Share2,
+  UploadCloud,
+} from "lucide-react";
 import { recordingTags, type RecordingInfo } from "../api/recordingTypes";
 import {
   LOCAL_DEVICE_LABEL,
@@ -38,6 +45,7 @@ export interface RecordingRowProps {
   onOpen: (row: RecordingInfo) => void;
   onSection: (row: RecordingInfo, section: RecordingSectionId) => void;
   onDelete: (row: RecordingInfo) => void;
+  onShare: (row: RecordingInfo) => void;
 }
 
 /** One row of the list; drawn again only when its record or handlers change. */
@@ -46,6 +54,7 @@ export const RecordingRow = memo(function RecordingRow({
   onOpen,
   onSection,
   onDelete,
+  onShare,
 }: RecordingRowProps) {
   const tags = recordingTags(row);
   const elsewhere = row.is_on_other_device === true;
@@ -102,6 +111,20 @@ export const RecordingRow = memo(function RecordingRow({
           )}
         </div>
       </div>
+      {!elsewhere && !row.pending_sync && (
+        <button
+          type="button"
+          aria-label="Share"
+          title="Share"
+          onClick={(event) => {
+            event.stopPropagation();
+            onShare(row);
+          }}
+          className="rounded-lg p-1.5 text-[#6B7280] hover:bg-gray-100"
+        >
+          <Share2 size={18} />
+        </button>
+      )}
       {!elsewhere && (
         <RecordingActionsMenu
           onOpenSection={(section) => onSection(row, section)}

@@ -1,0 +1,205 @@
+// Home and audio-file import in the real program against the stand-in. One program start.
+import { after, before, describe, test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import {
+  closeSync,
+  ftruncateSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  writeFileSync,
+} from "node:fs";
+import { join } from "node:path";
+import type { App } from "./harness";
+import { answerFileDialog } from "./fileDialog";
+import { PagesTestBed } from "./pagesSupport";
+import { SEED_EMAILS } from "../service/state/seeds";
+
+const MiB = 1024 * 1024;
+
+async function click(app: App, selector: string, text?: string): Promise<void> {
+  const clicked = await app.run<boolean>(
+    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
+       arguments[1] === null || e.textContent.trim() === arguments[1] ||
+       e.getAttribute("aria-label") === arguments[1]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    selector,
+    text ?? null,
+  );
+  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
+}
+
+const bodyHas = (text: string) =>
+  `document.body.textContent.includes(${JSON.stringify(text)})`;
+const go = (app: App, hash: string) =>
+  app.run(`window.location.hash = arguments[0]; return null;`, hash);
+
+/** A 16 kHz mono 16-bit WAV of `bytes` bytes in all, with a varying signal. */
+function wavOfSize(bytes: number): Buffer {
+  const data = bytes - 44;
+  const out = Buffer.alloc(bytes);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(bytes - 8, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(16000, 24);
+  out.writeUInt32LE(32000, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(data, 40);
+  for (let i = 44; i + 1 < bytes; i += 2)
+    out.writeInt16LE(Math.round(8000 * Math.sin(i / 40)), i);
+  return out;
+}
+
+const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
+
+describe("Home and audio-file import", () => {
+  const bed = new PagesTestBed();
+  let app: App;
+
+  before(async () => {
+    await bed.useStandIn();
+    app = await bed.startApp();
+    await app.waitFor("window.location.hash === '#/login'", 20000);
+  });
+  after(async () => {
+    await bed.finish(app);
+    await bed.close();
+  });
+
+  test("a user who has not accepted the terms is asked on Home", async () => {
+    await bed.storeSessionAndReload(app, SEED_EMAILS.termsPending);
+    await app.waitFor(
+      `!!document.querySelector('[role=dialog][aria-label="Terms & Conditions"]')`,
+      15000,
+    );
+  });
+
+  test("Home shows this month's figures from the service and the queue's count", async () => {
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await bed.service.seedRecordings(SEED_EMAILS.individual, { count: 3 });
+    await go(app, "/history");
+    await go(app, "/");
+    await app.waitFor(
+      "document.querySelector('[data-testid=home-meetings]')?.textContent === '3'",
+      15000,
+    );
+    await app.run(
+      `await window.__tn.invoke("plugin:store|set", { path: "zorvane-desktop.json", key: "pendingRecordingSync", value: [] }); return null;`,
+    );
+    await app.waitFor(bodyHas("Ready to Record?"));
+    assert.equal(
+      await app.run(
+        `return document.querySelector('[data-testid=home-action-items]').textContent`,
+      ),
+      "Nothing pending right now",
+    );
+  });
+
+  test("a 12 MiB WAV goes up in three chunks, is transcribed and saved on this computer byte for byte", async () => {
+    const file = join(app.home, "Downloads", "board-meeting.wav");
+    const audio = wavOfSize(12 * MiB);
+    writeFileSync(file, audio);
+    await go(app, "/");
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", file);
+    await app.waitFor(
+      `!!document.querySelector('[role=dialog][aria-label="Upload Recording"]')`,
+      10000,
+    );
+    assert.ok(
+      await app.run<boolean>(
+        `return document.body.textContent.includes("12.0 MB")`,
+      ),
+    );
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(
+      `!!document.querySelector('[role=dialog][aria-label="Save Recording"]')`,
+      60000,
+    );
+    const stored = (await (
+      await fetch(`${bed.service.origin}/__test/imports`)
+    ).json()) as { data: { sha256: string; size: number }[] };
+    assert.equal(stored.data.at(-1)!.sha256, sha(audio));
+    const requests = await bed.service.requests();
+    assert.equal(
+      requests.filter((r) => r.path === "/api/file/chunked/upload").length,
+      3,
+    );
+    const input = await app.run<string>(
+      `return document.querySelector('[role=dialog][aria-label="Save Recording"] input').value`,
+    );
+    assert.equal(input, "board-meeting");
+    await click(
+      app,
+      `[role=dialog][aria-label="Save Recording"] button`,
+      "Local",
+    );
+    await click(
+      app,
+      `[role=dialog][aria-label="Save Recording"] button`,
+      "Save Recording",
+    );
+    await app.waitFor("window.location.hash === '#/history'", 30000);
+    const recordings = await bed.service.recordings(SEED_EMAILS.individual);
+    const saved = recordings.find(
+      (r) => r.record.file_name === "board-meeting",
+    );
+    assert.ok(saved, "registered with the service");
+    assert.equal(saved!.record.recording_type, "pre-recorded");
+    const folder = join(
+      app.home,
+      "Downloads",
+      "TavroNotes",
+      "1",
+      String(saved!.record.id),
+    );
+    assert.ok(readdirSync(folder).includes("board-meeting.wav"));
+    assert.equal(
+      sha(readFileSync(join(folder, "board-meeting.wav"))),
+      sha(audio),
+    );
+  });
+
+  test("a failed job and a file over 1 GiB show their errors", async () => {
+    const small = join(app.home, "Downloads", "short.wav");
+    writeFileSync(small, wavOfSize(64 * 1024));
+    await fetch(`${bed.service.origin}/__test/imports/switches`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ fail: "The audio could not be decoded." }),
+    });
+    await go(app, "/");
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", small);
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(bodyHas("The audio could not be decoded."), 60000);
+    await click(app, "button", "Cancel");
+
+    const huge = join(app.home, "Downloads", "huge.wav");
+    const fd = openSync(huge, "w");
+    ftruncateSync(fd, 1024 * MiB + 1);
+    closeSync(fd);
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", huge);
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(
+      bodyHas("That file is larger than the 1 GB limit."),
+      15000,
+    );
+    await click(app, "button", "Cancel");
+  });
+
+  test("Start Recording on Home reaches the recording screen", async () => {
+    await go(app, "/");
+    await click(app, "button", "Start Recording");
+    await app.waitFor("window.location.hash.startsWith('#/recording')", 10000);
+  });
+});
