@@ -2,7 +2,7 @@
 // program and its web processes while recording (48 kHz stereo system audio plus the microphone),
 // memory growth per recorded minute, and the stop-time on-device pass over 10 minutes.
 // Run inside the test environment, with pages built for the stand-in's port:
-//   bash tests/env/test-env.sh node --import tsx bench/recording/recorder.bench.ts [cpu-seconds]
+//   bash tests/env/test-env.sh node --import tsx bench/recording/recorder.bench.ts [cpu-seconds] [latency|cpu|pass ...]
 import { execFileSync, spawn } from "node:child_process";
 import {
   existsSync,
@@ -138,6 +138,11 @@ function speech16k(file: string): number[] {
 
 async function main(): Promise<void> {
   const cpuSeconds = Number(process.argv[2] ?? 60);
+  const sections = new Set(
+    process.argv.length > 3
+      ? process.argv.slice(3)
+      : ["latency", "cpu", "pass"],
+  );
   const dir = mkdtempSync(join(tmpdir(), "tn-bench-recording-"));
   mkdirSync(join(dir, "models"));
   execFileSync("python3", [
@@ -216,94 +221,99 @@ async function main(): Promise<void> {
     // 1. Sound played -> frame sent, through the system-audio path and through the microphone.
     // An idle null sink renders about 2 s at a time; a silent low-latency stream keeps the test
     // microphone's sink rendering in small blocks, as the test environment does for the speakers.
-    const micKeepAlive = spawn(
-      "pacat",
-      [
-        "--playback",
-        `--device=${MIC_SINK}`,
-        "--format=s16le",
-        "--rate=48000",
-        "--channels=1",
-        "--latency-msec=20",
-        "/dev/zero",
-      ],
-      { stdio: "ignore" },
-    );
-    try {
-      for (const [label, device] of [
-        ["system audio", SPEAKERS],
-        ["microphone", MIC_SINK],
-      ] as const) {
-        const latencies = await clickLatencies(app, bed, device, clicks);
-        console.log(
-          `sound played into the ${label} (paplay launch + offset) -> its frame at the socket (ms): ${stats(latencies)}`,
-        );
+    if (sections.has("latency")) {
+      const micKeepAlive = spawn(
+        "pacat",
+        [
+          "--playback",
+          `--device=${MIC_SINK}`,
+          "--format=s16le",
+          "--rate=48000",
+          "--channels=1",
+          "--latency-msec=20",
+          "/dev/zero",
+        ],
+        { stdio: "ignore" },
+      );
+      try {
+        for (const [label, device] of [
+          ["system audio", SPEAKERS],
+          ["microphone", MIC_SINK],
+        ] as const) {
+          const latencies = await clickLatencies(app, bed, device, clicks);
+          console.log(
+            `sound played into the ${label} (paplay launch + offset) -> its frame at the socket (ms): ${stats(latencies)}`,
+          );
+        }
+      } finally {
+        micKeepAlive.kill("SIGTERM");
       }
-    } finally {
-      micKeepAlive.kill("SIGTERM");
     }
 
     // 2. CPU and memory of a running recording with system audio and microphone.
-    const players = [
-      spawn("paplay", [`--device=${SPEAKERS}`, tone], { stdio: "ignore" }),
-      spawn(
-        "bash",
-        ["-c", `while true; do paplay --device=${MIC_SINK} ${speech}; done`],
-        {
-          stdio: "ignore",
-          detached: true,
-        },
-      ),
-    ];
-    try {
-      await run("await window.__tnRecorder.start(); return null;");
-      await sleep(5000);
-      const { program, web } = processes(app);
-      const all = [program, ...web];
-      const cpu0 = {
-        program: sumOver([program], cpuTicks),
-        web: sumOver(web, cpuTicks),
-      };
-      const w0 = Date.now();
-      // PSS every 5 s; the slope of a least-squares line is the growth, so one garbage
-      // collection more or less does not decide the figure.
-      const points: [number, number][] = [];
-      while (Date.now() - w0 < cpuSeconds * 1000) {
-        points.push([(Date.now() - w0) / 60000, sumOver(all, pssKiB) / 1024]);
+    if (sections.has("cpu")) {
+      const players = [
+        spawn("paplay", [`--device=${SPEAKERS}`, tone], { stdio: "ignore" }),
+        spawn(
+          "bash",
+          ["-c", `while true; do paplay --device=${MIC_SINK} ${speech}; done`],
+          {
+            stdio: "ignore",
+            detached: true,
+          },
+        ),
+      ];
+      try {
+        await run("await window.__tnRecorder.start(); return null;");
         await sleep(5000);
+        const { program, web } = processes(app);
+        const all = [program, ...web];
+        const cpu0 = {
+          program: sumOver([program], cpuTicks),
+          web: sumOver(web, cpuTicks),
+        };
+        const w0 = Date.now();
+        // PSS every 5 s; the slope of a least-squares line is the growth, so one garbage
+        // collection more or less does not decide the figure.
+        const points: [number, number][] = [];
+        while (Date.now() - w0 < cpuSeconds * 1000) {
+          points.push([(Date.now() - w0) / 60000, sumOver(all, pssKiB) / 1024]);
+          await sleep(5000);
+        }
+        const wall = (Date.now() - w0) / 1000;
+        const cpu1 = {
+          program: sumOver([program], cpuTicks),
+          web: sumOver(web, cpuTicks),
+        };
+        const pct = (a: number, b: number) =>
+          ((100 * (b - a)) / TICKS / wall).toFixed(1);
+        console.log(
+          `CPU while recording over ${wall.toFixed(0)} s: program ${pct(cpu0.program, cpu1.program)} %, web processes ${pct(cpu0.web, cpu1.web)} % (of one core)`,
+        );
+        const n = points.length;
+        const mx = points.reduce((a, [x]) => a + x, 0) / n;
+        const my = points.reduce((a, [, y]) => a + y, 0) / n;
+        const slope =
+          points.reduce((a, [x, y]) => a + (x - mx) * (y - my), 0) /
+          points.reduce((a, [x]) => a + (x - mx) ** 2, 0);
+        console.log(
+          `memory growth while recording (program + web processes, PSS): ${slope.toFixed(2)} MiB per recorded minute (${points[0][1].toFixed(0)} -> ${points[n - 1][1].toFixed(0)} MiB over ${n} samples)`,
+        );
+        await run("await window.__tnRecorder.discard(); return null;");
+      } finally {
+        players[0].kill("SIGTERM");
+        if (players[1].pid) process.kill(-players[1].pid, "SIGTERM");
       }
-      const wall = (Date.now() - w0) / 1000;
-      const cpu1 = {
-        program: sumOver([program], cpuTicks),
-        web: sumOver(web, cpuTicks),
-      };
-      const pct = (a: number, b: number) =>
-        ((100 * (b - a)) / TICKS / wall).toFixed(1);
-      console.log(
-        `CPU while recording over ${wall.toFixed(0)} s: program ${pct(cpu0.program, cpu1.program)} %, web processes ${pct(cpu0.web, cpu1.web)} % (of one core)`,
-      );
-      const n = points.length;
-      const mx = points.reduce((a, [x]) => a + x, 0) / n;
-      const my = points.reduce((a, [, y]) => a + y, 0) / n;
-      const slope =
-        points.reduce((a, [x, y]) => a + (x - mx) * (y - my), 0) /
-        points.reduce((a, [x]) => a + (x - mx) ** 2, 0);
-      console.log(
-        `memory growth while recording (program + web processes, PSS): ${slope.toFixed(2)} MiB per recorded minute (${points[0][1].toFixed(0)} -> ${points[n - 1][1].toFixed(0)} MiB over ${n} samples)`,
-      );
-      await run("await window.__tnRecorder.discard(); return null;");
-    } finally {
-      players[0].kill("SIGTERM");
-      if (players[1].pid) process.kill(-players[1].pid, "SIGTERM");
     }
 
     // 3. The stop-time on-device pass over 10 minutes (two pieces), through the controller.
-    const shipped = join(ROOT, "resources/models/ggml-base.en-q5_1.bin");
-    console.log(
-      `model: generated tiny model${existsSync(shipped) ? "; the shipped base model is present but not timed here" : "; no real base model on this machine"}`,
-    );
-    const passMs = await run<number>(
-      `
+    if (sections.has("pass")) {
+      const shipped = join(ROOT, "resources/models/ggml-base.en-q5_1.bin");
+      console.log(
+        `model: generated tiny model${existsSync(shipped) ? "; the shipped base model is present but not timed here" : "; no real base model on this machine"}`,
+      );
+      const passMs = await run<number>(
+        `
       const speech = new Int16Array(arguments[0]);
       const r = window.__tnRecorder.instance;
       r.cleanup();
@@ -323,11 +333,12 @@ async function main(): Promise<void> {
       const ms = performance.now() - t;
       r.cleanup();
       return ms;`,
-      speech16k(speech),
-    );
-    console.log(
-      `stop-time on-device pass, 10 minutes in 2 pieces (tiny model): ${(passMs / 1000).toFixed(1)} s`,
-    );
+        speech16k(speech),
+      );
+      console.log(
+        `stop-time on-device pass, 10 minutes in 2 pieces (tiny model): ${(passMs / 1000).toFixed(1)} s`,
+      );
+    }
   } finally {
     await bed.finish(app);
     await bed.close();
