@@ -2,7 +2,7 @@
 // program and its web processes while recording (48 kHz stereo system audio plus the microphone),
 // memory growth per recorded minute, and the stop-time on-device pass over 10 minutes.
 // Run inside the test environment, with pages built for the stand-in's port:
-//   bash tests/env/test-env.sh node --import tsx bench/recording/recorder.bench.ts [cpu-seconds]
+//   bash tests/env/test-env.sh node --import tsx bench/recording/recorder.bench.ts [cpu-seconds] [latency|cpu|pass ...]
 import { execFileSync, spawn } from "node:child_process";
 import {
   existsSync,
@@ -58,12 +58,18 @@ function pssKiB(pid: number): number {
   return Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
 }
 
-function processes(): { program: number; web: number[] } {
-  const program = Number(
-    execFileSync("pgrep", ["-n", "-f", "build/tavronotes --automation"], {
-      encoding: "utf8",
-    }).trim(),
-  );
+/** The program this bench started (a child of its WebKitWebDriver) and its web processes. */
+function processes(app: App): { program: number; web: number[] } {
+  const driver = (app as unknown as { driverProcess: { pid: number } })
+    .driverProcess.pid;
+  const program = descendants(driver).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "tavronotes";
+    } catch {
+      return false;
+    }
+  });
+  if (program === undefined) throw new Error("the program is not running");
   return { program, web: descendants(program).slice(1) };
 }
 
@@ -77,6 +83,50 @@ function sumOver(pids: number[], f: (pid: number) => number): number {
   }, 0);
 }
 
+/** Plays 20 clicks into `device` during a live recording; answers each click's delay to the socket. */
+async function clickLatencies(
+  app: App,
+  bed: PagesTestBed,
+  device: string,
+  clicks: string,
+): Promise<number[]> {
+  const before = (await bed.service.liveConnections()).length;
+  await app.run("await window.__tnRecorder.start(); return null;");
+  await sleep(1500);
+  const t0 = Date.now();
+  const played = await runProcess(
+    "paplay",
+    [`--device=${device}`, "--latency-msec=10", clicks],
+    {},
+    60000,
+  );
+  if (played.code !== 0) throw new Error(played.output);
+  await sleep(1500);
+  await app.run("await window.__tnRecorder.stop(); return null;");
+  const [connection] = (await bed.service.liveConnections()).slice(before);
+  const full = await bed.service.liveConnection(connection.id);
+  await app.run("await window.__tnRecorder.discard(); return null;");
+  const samples = new Int16Array(
+    full.audio.buffer,
+    full.audio.byteOffset,
+    full.audio.byteLength >> 1,
+  );
+  const openedAt = Date.parse(
+    (connection as unknown as { startedAt: string }).startedAt,
+  );
+  const latencies: number[] = [];
+  let loudAt = -16000;
+  for (let i = 0; i < samples.length; i++) {
+    if (Math.abs(samples[i]) < 3000) continue;
+    if (i - loudAt > 8000) {
+      const sentAt = openedAt + full.frames[Math.floor(i / 1600)].atMs;
+      latencies.push(sentAt - (t0 + 500 + latencies.length * 1000));
+    }
+    loudAt = i;
+  }
+  return latencies;
+}
+
 /** The speech file's samples at 16 kHz (every third sample of the 48 kHz file). */
 function speech16k(file: string): number[] {
   const bytes = readFileSync(file);
@@ -88,6 +138,11 @@ function speech16k(file: string): number[] {
 
 async function main(): Promise<void> {
   const cpuSeconds = Number(process.argv[2] ?? 60);
+  const sections = new Set(
+    process.argv.length > 3
+      ? process.argv.slice(3)
+      : ["latency", "cpu", "pass"],
+  );
   const dir = mkdtempSync(join(tmpdir(), "tn-bench-recording-"));
   mkdirSync(join(dir, "models"));
   execFileSync("python3", [
@@ -159,95 +214,106 @@ async function main(): Promise<void> {
     app = await bed.startApp({ TN_RESOURCE_DIR: dir });
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnRecorder", 20000);
+    await app.driver.manage().setTimeouts({ script: 900000 });
     const run = <T>(body: string, ...args: unknown[]) =>
       app!.run<T>(body, ...args);
 
-    // 1. Sound played -> frame sent.
-    const before = (await bed.service.liveConnections()).length;
-    await run("await window.__tnRecorder.start(); return null;");
-    await sleep(1000);
-    const t0 = Date.now();
-    const played = await runProcess(
-      "paplay",
-      [`--device=${MIC_SINK}`, "--latency-msec=10", clicks],
-      {},
-      60000,
-    );
-    if (played.code !== 0) throw new Error(played.output);
-    await sleep(1000);
-    await run("await window.__tnRecorder.stop(); return null;");
-    const [connection] = (await bed.service.liveConnections()).slice(before);
-    const full = await bed.service.liveConnection(connection.id);
-    const samples = new Int16Array(
-      full.audio.buffer,
-      full.audio.byteOffset,
-      full.audio.byteLength >> 1,
-    );
-    const openedAt = Date.parse(
-      (connection as unknown as { startedAt: string }).startedAt,
-    );
-    const latencies: number[] = [];
-    let quietSince = 0;
-    for (let i = 0; i < samples.length; i++) {
-      if (Math.abs(samples[i]) > 3000 && i - quietSince > 8000) {
-        const k = latencies.length;
-        const frame = full.frames[Math.floor(i / 1600)];
-        const sentAt = openedAt + frame.atMs;
-        latencies.push(sentAt - (t0 + 500 + k * 1000));
-        quietSince = i;
+    // 1. Sound played -> frame sent, through the system-audio path and through the microphone.
+    // An idle null sink renders about 2 s at a time; a silent low-latency stream keeps the test
+    // microphone's sink rendering in small blocks, as the test environment does for the speakers.
+    if (sections.has("latency")) {
+      const micKeepAlive = spawn(
+        "pacat",
+        [
+          "--playback",
+          `--device=${MIC_SINK}`,
+          "--format=s16le",
+          "--rate=48000",
+          "--channels=1",
+          "--latency-msec=20",
+          "/dev/zero",
+        ],
+        { stdio: "ignore" },
+      );
+      try {
+        for (const [label, device] of [
+          ["system audio", SPEAKERS],
+          ["microphone", MIC_SINK],
+        ] as const) {
+          const latencies = await clickLatencies(app, bed, device, clicks);
+          console.log(
+            `sound played into the ${label} (paplay launch + offset) -> its frame at the socket (ms): ${stats(latencies)}`,
+          );
+        }
+      } finally {
+        micKeepAlive.kill("SIGTERM");
       }
-      if (Math.abs(samples[i]) > 3000) quietSince = i;
     }
-    console.log(
-      `sound played (paplay launch + offset) -> its frame at the socket (ms): ${stats(latencies)}`,
-    );
-    await run("await window.__tnRecorder.discard(); return null;");
 
     // 2. CPU and memory of a running recording with system audio and microphone.
-    const players = [
-      spawn("paplay", [`--device=${SPEAKERS}`, tone], { stdio: "ignore" }),
-      spawn(
-        "bash",
-        ["-c", `while true; do paplay --device=${MIC_SINK} ${speech}; done`],
-        {
-          stdio: "ignore",
-          detached: true,
-        },
-      ),
-    ];
-    try {
-      await run("await window.__tnRecorder.start(); return null;");
-      await sleep(5000);
-      const { program, web } = processes();
-      const all = [program, ...web];
-      const cpu0 = { program: cpuTicks(program), web: sumOver(web, cpuTicks) };
-      const pss0 = sumOver(all, pssKiB);
-      const w0 = Date.now();
-      await sleep(cpuSeconds * 1000);
-      const wall = (Date.now() - w0) / 1000;
-      const cpu1 = { program: cpuTicks(program), web: sumOver(web, cpuTicks) };
-      const pss1 = sumOver(all, pssKiB);
-      const pct = (a: number, b: number) =>
-        ((100 * (b - a)) / TICKS / wall).toFixed(1);
-      console.log(
-        `CPU while recording over ${wall.toFixed(0)} s: program ${pct(cpu0.program, cpu1.program)} %, web processes ${pct(cpu0.web, cpu1.web)} % (of one core)`,
-      );
-      console.log(
-        `memory growth while recording: ${(((pss1 - pss0) / 1024) * (60 / wall)).toFixed(2)} MiB per recorded minute (PSS ${(pss0 / 1024).toFixed(0)} -> ${(pss1 / 1024).toFixed(0)} MiB)`,
-      );
-      await run("await window.__tnRecorder.discard(); return null;");
-    } finally {
-      players[0].kill("SIGTERM");
-      if (players[1].pid) process.kill(-players[1].pid, "SIGTERM");
+    if (sections.has("cpu")) {
+      const players = [
+        spawn("paplay", [`--device=${SPEAKERS}`, tone], { stdio: "ignore" }),
+        spawn(
+          "bash",
+          ["-c", `while true; do paplay --device=${MIC_SINK} ${speech}; done`],
+          {
+            stdio: "ignore",
+            detached: true,
+          },
+        ),
+      ];
+      try {
+        await run("await window.__tnRecorder.start(); return null;");
+        await sleep(5000);
+        const { program, web } = processes(app);
+        const all = [program, ...web];
+        const cpu0 = {
+          program: sumOver([program], cpuTicks),
+          web: sumOver(web, cpuTicks),
+        };
+        const w0 = Date.now();
+        // PSS every 5 s; the slope of a least-squares line is the growth, so one garbage
+        // collection more or less does not decide the figure.
+        const points: [number, number][] = [];
+        while (Date.now() - w0 < cpuSeconds * 1000) {
+          points.push([(Date.now() - w0) / 60000, sumOver(all, pssKiB) / 1024]);
+          await sleep(5000);
+        }
+        const wall = (Date.now() - w0) / 1000;
+        const cpu1 = {
+          program: sumOver([program], cpuTicks),
+          web: sumOver(web, cpuTicks),
+        };
+        const pct = (a: number, b: number) =>
+          ((100 * (b - a)) / TICKS / wall).toFixed(1);
+        console.log(
+          `CPU while recording over ${wall.toFixed(0)} s: program ${pct(cpu0.program, cpu1.program)} %, web processes ${pct(cpu0.web, cpu1.web)} % (of one core)`,
+        );
+        const n = points.length;
+        const mx = points.reduce((a, [x]) => a + x, 0) / n;
+        const my = points.reduce((a, [, y]) => a + y, 0) / n;
+        const slope =
+          points.reduce((a, [x, y]) => a + (x - mx) * (y - my), 0) /
+          points.reduce((a, [x]) => a + (x - mx) ** 2, 0);
+        console.log(
+          `memory growth while recording (program + web processes, PSS): ${slope.toFixed(2)} MiB per recorded minute (${points[0][1].toFixed(0)} -> ${points[n - 1][1].toFixed(0)} MiB over ${n} samples)`,
+        );
+        await run("await window.__tnRecorder.discard(); return null;");
+      } finally {
+        players[0].kill("SIGTERM");
+        if (players[1].pid) process.kill(-players[1].pid, "SIGTERM");
+      }
     }
 
     // 3. The stop-time on-device pass over 10 minutes (two pieces), through the controller.
-    const shipped = join(ROOT, "resources/models/ggml-base.en-q5_1.bin");
-    console.log(
-      `model: generated tiny model${existsSync(shipped) ? "; the shipped base model is present but not timed here" : "; no real base model on this machine"}`,
-    );
-    const passMs = await run<number>(
-      `
+    if (sections.has("pass")) {
+      const shipped = join(ROOT, "resources/models/ggml-base.en-q5_1.bin");
+      console.log(
+        `model: generated tiny model${existsSync(shipped) ? "; the shipped base model is present but not timed here" : "; no real base model on this machine"}`,
+      );
+      const passMs = await run<number>(
+        `
       const speech = new Int16Array(arguments[0]);
       const r = window.__tnRecorder.instance;
       r.cleanup();
@@ -267,11 +333,12 @@ async function main(): Promise<void> {
       const ms = performance.now() - t;
       r.cleanup();
       return ms;`,
-      speech16k(speech),
-    );
-    console.log(
-      `stop-time on-device pass, 10 minutes in 2 pieces (tiny model): ${(passMs / 1000).toFixed(1)} s`,
-    );
+        speech16k(speech),
+      );
+      console.log(
+        `stop-time on-device pass, 10 minutes in 2 pieces (tiny model): ${(passMs / 1000).toFixed(1)} s`,
+      );
+    }
   } finally {
     await bed.finish(app);
     await bed.close();
