@@ -155,8 +155,9 @@ async function main(): Promise<void> {
     }
 
     // 3. A queue run over 100 entries against the stand-in.
-    await app.run("return window.__tnSaving.flush()");
+    // Reset drops the held registration; the save then keeps the recording queued.
     await bed.service.reset();
+    await app.run("return window.__tnSaving.flush()");
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
     // Let the run that the sign-in started finish first (it finds an empty queue).
