@@ -1,7 +1,7 @@
 // A recording in the real program: the test microphone (a PulseAudio source) carries espeak-ng
 // speech, a tone plays into the default output, the stand-in's live socket transcribes, and the
 // on-device engine (a generated tiny model) fills what the socket missed.
-import { after, before, describe, test } from "node:test";
+import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -33,7 +33,7 @@ interface ControllerView {
 }
 
 /** Power of one frequency in 16 kHz samples, relative to the signal's total power. */
-function toneShare(samples: Int16Array, hz: number): number {
+function toneShareOf(samples: Int16Array, hz: number): number {
   const k = (2 * Math.PI * hz) / 16000;
   let re = 0;
   let im = 0;
@@ -44,6 +44,15 @@ function toneShare(samples: Int16Array, hz: number): number {
     total += samples[i] * samples[i];
   }
   return total === 0 ? 0 : ((re * re + im * im) * 2) / samples.length / total;
+}
+
+/** The largest share of `hz` in any 100 ms window: where the tone plays, it dominates. */
+function toneShare(samples: Int16Array, hz: number): number {
+  let best = 0;
+  for (let at = 0; at + 1600 <= samples.length; at += 1600) {
+    best = Math.max(best, toneShareOf(samples.subarray(at, at + 1600), hz));
+  }
+  return best;
 }
 
 function pcm(bytes: Buffer, offset = 0): Int16Array {
@@ -115,6 +124,11 @@ describe("recording road in the real program", () => {
     app = await bed.startApp({ TN_RESOURCE_DIR: dir });
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnRecorder", 20000);
+  });
+
+  // Each check begins with no session, whatever the one before left.
+  beforeEach(async () => {
+    await call("discard");
   });
 
   after(async () => {
@@ -202,10 +216,26 @@ describe("recording road in the real program", () => {
     );
     assert.ok(Math.abs(recordedSamples / 16000 - shown.durationSeconds) <= 1.5);
     assert.ok(
-      toneShare(pcm(wav, 44), 440) > 0.05,
+      toneShare(pcm(wav, 44), 440) > 0.8,
       "the system tone is in the recording",
     );
+    assert.ok(
+      (await bed.service.liveSessions()).length >= 1,
+      "the session was registered",
+    );
+
+    const reports = (await bed.service.discardedReports()).length;
     await call("discard");
+    assert.equal((await store()).status, "idle");
+    for (
+      let i = 0;
+      i < 50 && (await bed.service.discardedReports()).length === reports;
+      i++
+    ) {
+      await sleep(100);
+    }
+    const [report] = (await bed.service.discardedReports()).slice(reports);
+    assert.equal(report?.durationSeconds, shown.durationSeconds);
   });
 
   test("a dropped socket: notice, then the gap is transcribed on the device and merged by time", async () => {
@@ -291,6 +321,8 @@ describe("recording road in the real program", () => {
       [60, 30],
       JSON.stringify(limits),
     );
+    // The warning is due 30 s into the recording.
+    await sleep(30000);
     await app.waitFor(
       "window.__tnRecorder.alerts().some((a) => a.title === 'Recording Limit')",
       25000,

@@ -3,8 +3,9 @@
 # Per-user mode (also as root), no systemd, no D-Bus, in its own XDG_RUNTIME_DIR. A null sink at
 # 48 kHz stereo is the default output; a silent pacat keeps it rendering in small blocks (an idle
 # null sink renders ~2 s at a time, so a fresh monitor stream would wait that long for data).
-# Exports PULSE_SERVER, PULSE_RUNTIME_PATH and TN_PULSE_DIR; appends the PIDs it started to
-# "$TN_TEST_PIDS".
+# The default source is a test microphone fed through the null sink "tn_mic_in".
+# Exports PULSE_SERVER, PULSE_RUNTIME_PATH, TN_PULSE_DIR, TN_MIC_SINK and TN_MIC_SOURCE; appends
+# the PIDs it started to "$TN_TEST_PIDS".
 
 tn_start_pulse() {
   local dir sock pid i
@@ -48,6 +49,15 @@ tn_start_pulse() {
   pacat --playback --device=tn_speakers --format=s16le --rate=48000 --channels=2 --latency-msec=20 \
     --client-name=tn-keepalive --stream-name=keepalive </dev/zero >/dev/null 2>&1 &
   echo "$!" >>"$TN_TEST_PIDS"
+
+  # The test microphone: tests play into the null sink "tn_mic_in"; its monitor, remapped as an
+  # ordinary source (WebKit does not offer monitor sources as microphones), is the default source.
+  pactl load-module module-null-sink sink_name=tn_mic_in rate=48000 channels=1 \
+    sink_properties=device.description=TN-Microphone-Input >/dev/null || return 1
+  pactl load-module module-remap-source master=tn_mic_in.monitor source_name=tn_mic \
+    source_properties=device.description=TN-Microphone >/dev/null || return 1
+  pactl set-default-source tn_mic >/dev/null || return 1
+  export TN_MIC_SINK=tn_mic_in TN_MIC_SOURCE=tn_mic
   echo "[start-pulse] PulseAudio ready at $PULSE_SERVER" >&2
 }
 

@@ -7,6 +7,7 @@ import {
   fetchDriveStatus,
   type DriveProvider,
 } from "../session/storage/driveConnection";
+import { captureTestHooks } from "../recording/capture/captureTestHooks";
 import { useAlertStore } from "./alerts/alertStore";
 
 // Reached by the end-to-end tests only: present when the shell runs under test automation.
@@ -47,6 +48,7 @@ export function exposePageTestHooks(): void {
     },
     alertQueueLength: () => useAlertStore.getState().queue.length,
     armRenderFault: (armed: boolean) => useRenderFaultStore.setState({ armed }),
+    capture: captureTestHooks,
     connectDrive: (provider: DriveProvider) => connectDrive(provider),
     driveConnected: async (provider: DriveProvider) =>
       (await fetchDriveStatus(provider)).connected,

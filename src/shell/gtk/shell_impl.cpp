@@ -9,6 +9,7 @@
 
 #include "shell/assets/page_assets.h"
 #include "shell/gtk/ipc_responder.h"
+#include "shell/gtk/media_permissions.h"
 #include "shell/gtk/page_channel.h"
 
 namespace tn::shell {
@@ -454,15 +455,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                      return nullptr;
                    }),
                    nullptr);
-  g_signal_connect(view, "permission-request",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) -> gboolean {
-                     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-                       webkit_permission_request_allow(request);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   nullptr);
+  connect_media_permissions(view, [this](const std::string& uri) { return is_app_origin(origin_of(uri)); });
   // window.close() in the page: the page itself asked, so the window closes without a request.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer self) {
                      auto* shell = static_cast<ShellImpl*>(self);

@@ -91,6 +91,13 @@ describe("MicrophoneCapture.requestAccess", () => {
       error: { name: "NotFoundError", message: "no device" },
     },
     {
+      name: "no input device at all (WebKitGTK answers OverconstrainedError to a request without constraints) is a NotFoundError",
+      permission: undefined,
+      microphone: async (): Promise<MediaStream> =>
+        Promise.reject(named("OverconstrainedError", "Invalid constraint")),
+      error: { name: "NotFoundError", message: "No microphone was found" },
+    },
+    {
       name: "another query failure is ignored and the refusal of the stream counts",
       permission: async (): Promise<PermissionState> =>
         Promise.reject(new TypeError("unknown permission")),

@@ -79,7 +79,16 @@ export class MicrophoneCapture {
         "Microphone permission is denied",
         "NotAllowedError",
       );
-    this.stream = await this.media.getMicrophone();
+    try {
+      this.stream = await this.media.getMicrophone();
+    } catch (error) {
+      // The request has no constraints, so nothing can overconstrain it: WebKitGTK answers a
+      // missing input device this way. Callers tell a missing microphone by "NotFoundError".
+      if (isNamedError(error, "OverconstrainedError")) {
+        throw new DOMException("No microphone was found", "NotFoundError");
+      }
+      throw error;
+    }
   }
 
   /** Builds the graph and starts system audio; frames and levels flow until `stop`. */

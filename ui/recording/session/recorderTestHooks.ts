@@ -42,8 +42,11 @@ export function exposeRecorderTestHooks(): void {
     state: () => {
       const { audioLevels, sessionAttachments, ...rest } =
         useRecordingStore.getState();
+      const fields = Object.entries(rest).filter(
+        ([, value]) => typeof value !== "function",
+      );
       return {
-        ...rest,
+        ...Object.fromEntries(fields),
         levels: audioLevels.length,
         photos: sessionAttachments.length,
       };
