@@ -109,7 +109,8 @@ async function main(): Promise<void> {
         "const b = window.__tnBench; return b.t1 === null ? null : b.t1 - b.t0;",
       );
     }
-    if (durableMs === null) throw new Error("the save did not reach the disk in 10 minutes");
+    if (durableMs === null)
+      throw new Error("the save did not reach the disk in 10 minutes");
     clearInterval(sampler);
     const wavPath = join(
       home,
@@ -128,25 +129,35 @@ async function main(): Promise<void> {
     );
     await bed.service.clearFaults();
 
-    // 2. Page -> native transfer rate of one file write of the same size.
-    const writeMs = await app.run<number>(
-      `
-      const bytes = new Uint8Array(arguments[0]);
-      for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
-      const path = arguments[1];
-      const t0 = performance.now();
-      await window.__tn.invoke("plugin:fs|write_file", bytes, { headers: { "x-tn-args": encodeURIComponent(JSON.stringify({ path, options: {} })) } });
-      return performance.now() - t0;`,
-      size,
-      join(home, "Downloads", "transfer.bin"),
-    );
-    console.log(
-      `page -> native write of ${mb(size).toFixed(1)} MB: ${(writeMs / 1000).toFixed(2)} s = ${(mb(size) / (writeMs / 1000)).toFixed(0)} MB/s (fsync included)`,
-    );
+    // 2. Page -> native transfer rate of one file write, at a tenth of the size and at full size.
+    for (const bytes of [Math.round(size / 10), size]) {
+      await app.run(
+        `
+        const bytes = new Uint8Array(arguments[0]);
+        for (let i = 0; i < bytes.length; i += 4096) bytes[i] = i & 255;
+        const path = arguments[1];
+        window.__tnWrite = { ms: null };
+        const t0 = performance.now();
+        window.__tn.invoke("plugin:fs|write_file", bytes, { headers: { "x-tn-args": encodeURIComponent(JSON.stringify({ path, options: {} })) } })
+          .then(() => { window.__tnWrite.ms = performance.now() - t0; }, (e) => { window.__tnWrite.ms = -1; window.__tnWrite.error = String(e); });
+        return null;`,
+        bytes,
+        join(home, "Downloads", "transfer.bin"),
+      );
+      let writeMs: number | null = null;
+      while (writeMs === null) {
+        await new Promise((r) => setTimeout(r, 200));
+        writeMs = await app.run<number | null>("return window.__tnWrite.ms");
+      }
+      console.log(
+        `page -> native write of ${mb(bytes).toFixed(1)} MB: ${(writeMs / 1000).toFixed(2)} s = ${(mb(bytes) / (writeMs / 1000)).toFixed(1)} MB/s (fsync included)`,
+      );
+    }
 
     // 3. A queue run over 100 entries against the stand-in.
-    await app.run("return window.__tnSaving.flush()");
+    // Reset drops the held registration; the save then keeps the recording queued.
     await bed.service.reset();
+    await app.run("return window.__tnSaving.flush()");
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
     // Let the run that the sign-in started finish first (it finds an empty queue).
@@ -186,16 +197,26 @@ async function main(): Promise<void> {
         idempotencyKey: `bench-key-${i}`,
       });
     }
-    const queueMs = await app.run<number>(
+    await app.run(
       `
       await window.__tn.invoke("plugin:store|set", { path: "zorvane-desktop.json", key: "pendingRecordingSync", value: arguments[0] });
+      window.__tnQueue = { ms: null };
       const t0 = performance.now();
-      await window.__tnSaving.sync(true);
-      const left = (await window.__tnSaving.pending()).length;
-      if (left !== 0) throw new Error(left + " entries left");
-      return performance.now() - t0;`,
+      window.__tnSaving.sync(true).then(async () => {
+        const left = (await window.__tnSaving.pending()).length;
+        window.__tnQueue = { ms: performance.now() - t0, left };
+      });
+      return null;`,
       entries.reverse(),
     );
+    let queue: { ms: number | null; left?: number } = { ms: null };
+    while (queue.ms === null) {
+      await new Promise((r) => setTimeout(r, 200));
+      queue = await app.run("return window.__tnQueue");
+    }
+    if (queue.left !== 0)
+      throw new Error(`${queue.left} entries left after the run`);
+    const queueMs = queue.ms;
     const stored = (await bed.service.recordings(SEED_EMAILS.individual))
       .length;
     console.log(

@@ -1,4 +1,5 @@
 import axios from "axios";
+import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
 import { showAlert } from "../../shell/alerts/alertStore";
 
@@ -20,9 +21,18 @@ export function isStorageFullRefusal(error: unknown): boolean {
   );
 }
 
+/** A refusal's text: the service's own words where it gave them. */
 export function syncErrorText(error: unknown): string {
   if (error instanceof PreRecordedHttpError)
     return error.details ? error.details : error.message;
+  if (axios.isAxiosError(error) && error.response) {
+    const body: unknown = error.response.data;
+    if (isRecord(body)) {
+      const nested = isRecord(body.data) ? textField(body.data.details) : null;
+      const text = nested || textField(body.details) || textField(body.message);
+      if (text) return text;
+    }
+  }
   if (error instanceof Error) return error.message;
   return String(error);
 }

@@ -242,6 +242,26 @@ describe("the pending-sync queue", () => {
     expect(await storedIds()).toEqual([]);
   });
 
+  it("a registration the service refuses stays queued with its error instead of being dropped", async () => {
+    await queued("a", "register-local");
+    await queued("b", "register-local");
+    await bed.control.addFaultRule({
+      path: "/database/upload",
+      status: 400,
+      details: "Recording metadata is invalid.",
+      times: 1,
+    });
+    await run.syncPendingRecordings();
+    expect(await entry("a")).toMatchObject({
+      lastError: "Recording metadata is invalid.",
+      attempts: 1,
+    });
+    expect((await entry("a"))!.refusedAt).toBeTruthy();
+    expect(await serviceIds()).toEqual(["b"]);
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await storedIds()).toEqual([]);
+  });
+
   it("a registration the service already has counts as synced", async () => {
     await queued("a", "register-local");
     await run.syncPendingRecordings();
