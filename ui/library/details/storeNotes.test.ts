@@ -21,7 +21,8 @@ beforeAll(async () => {
   const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
   auth.useAuthStore.setState({ token, user, hydrated: true });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
-});
+  // Starting an in-process service and importing the modules is slow on a busy machine.
+}, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();
