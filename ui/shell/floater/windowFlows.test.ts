@@ -188,7 +188,7 @@ describe("recording commands in the main window", () => {
     ["resume", "resume"],
     ["start", "start"],
   ] as const)("%s calls the recorder's %s", async (action, method) => {
-    await runRecordingCommand(action, "Linux");
+    await runRecordingCommand(action, "Windows NT");
     expect(recorder[method]).toHaveBeenCalledTimes(1);
     expect(window.location.hash).toBe("#/recording");
   });
@@ -206,6 +206,49 @@ describe("recording commands in the main window", () => {
       expect(window.location.hash).toBe("#/");
     },
   );
+
+  it.each([
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15", true],
+    [
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15",
+      true,
+    ],
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64)", false],
+  ])(
+    "a start from %s runs with the minimised main window parked: %s",
+    async (agent, parked) => {
+      Object.assign(windows.main, { minimized: true, visible: true });
+      windows.floater.visible = true;
+      let during: boolean | null = null;
+      recorder.start.mockImplementation(async () => {
+        during = windows.main.minimized;
+      });
+      await runRecordingCommand("start", agent);
+      expect(during).toBe(!parked);
+      expect(windows.main.minimized).toBe(true);
+    },
+  );
+
+  it("stop goes Home only once the save has its audio on disk", async () => {
+    recorder.stopAndAutoSave.mockImplementation(async () =>
+      store.setState({ status: "finalizing" }),
+    );
+    const running = runRecordingCommand("stop");
+    await new Promise((r) => setTimeout(r, 10));
+    expect(window.location.hash).toBe("#/recording");
+    store.setState({ status: "idle" });
+    await running;
+    expect(window.location.hash).toBe("#/");
+  });
+
+  it("start while a recording waits for its save lets the recorder refuse it on screen", async () => {
+    store.setState({ status: "reviewing" });
+    Object.assign(windows.main, { minimized: true, visible: true });
+    windows.floater.visible = true;
+    await runRecordingCommand("start", "Mozilla/5.0 (X11; Linux x86_64)");
+    expect(recorder.start).toHaveBeenCalledTimes(1);
+    expect(log.filter((l) => l.endsWith("set_position"))).toEqual([]);
+  });
 
   it("ignores an unknown action", async () => {
     await runRecordingCommand("explode");
