@@ -423,14 +423,19 @@ describe("floating widget, tray, links and quitting in the real program", () => 
       await waitStatus("idle", 30000);
       const saved = savedRecordings(app.home);
       assert.equal(saved.length, before + 1);
-      const withPhoto = saved.filter((wav) => {
-        const attachments = join(wav, "..", "attachments");
-        return existsSync(attachments) && readdirSync(attachments).length === 1;
-      });
-      assert.equal(
-        withPhoto.length,
-        1,
-        "the photo was saved with the recording",
+      // The service was reachable: the recording and its photo went to it.
+      const deadline = Date.now() + 15000;
+      let stored = await bed.service.recordings();
+      while (
+        !stored.some((r) => r.attachments.length > 0) &&
+        Date.now() < deadline
+      ) {
+        await sleep(200);
+        stored = await bed.service.recordings();
+      }
+      assert.deepEqual(
+        stored.flatMap((r) => r.attachments.map((a) => a.fileName)),
+        ["Pictures-board.png"],
       );
     }
   });

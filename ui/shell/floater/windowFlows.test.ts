@@ -8,7 +8,7 @@ import {
   type FakeWindows,
 } from "../../testing/fakeWindows";
 import type { RecordingStatus } from "../frame/recordingStatus";
-import { minimizeMainToFloater } from "./floaterWindow";
+import { hideFloaterIfMainVisible, minimizeMainToFloater } from "./floaterWindow";
 import { desktopRightEdge, runWithMainOffscreen } from "./offscreen";
 import { EXIT_SAVE_TIMEOUT_MS, quitApp, resetQuitForTest } from "./quitApp";
 import { bindRecordingBridge, type BridgeRecorder } from "./recordingBridge";
@@ -95,6 +95,19 @@ describe("minimizeMainToFloater", () => {
     delete windows.floater;
     await minimizeMainToFloater();
     expect(windows.main.visible).toBe(true);
+  });
+});
+
+describe("hideFloaterIfMainVisible", () => {
+  it.each([
+    [{ visible: true, minimized: false }, false],
+    [{ visible: true, minimized: true }, true],
+    [{ visible: false, minimized: false }, true],
+  ])("main %j: the floater stays up: %s", async (main, stays) => {
+    Object.assign(windows.main, main);
+    windows.floater.visible = true;
+    await hideFloaterIfMainVisible();
+    expect(windows.floater.visible).toBe(stays);
   });
 });
 
