@@ -3,10 +3,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
-import { App, runProcess } from "./harness";
+import { App, PROGRAM, runProcess } from "./harness";
 import { PagesTestBed, clickText, session, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
@@ -24,6 +24,34 @@ async function tray(...args: string[]): Promise<string> {
   const { code, output } = await runProcess(TRAY_HOST, args);
   assert.equal(code, 0, output);
   return output.trim();
+}
+
+/** The program's process id, found by its private home folder. */
+function programPid(app: App): number {
+  const exe = realpathSync(PROGRAM);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
+      if (
+        readFileSync(`/proc/${entry}/environ`, "utf8")
+          .split("\0")
+          .includes(`HOME=${app.home}`)
+      )
+        return Number(entry);
+    } catch {
+      // gone or not ours
+    }
+  }
+  throw new Error("the program's process was not found");
+}
+
+function running(pid: number): boolean {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
 }
 
 /** Every recording file saved under the home's recordings folder. */
@@ -242,14 +270,19 @@ describe("floating widget, tray, links and quitting in the real program", () => 
         size: { width: number; height: number };
       }[]
     >("main", "available_monitors");
+    const size = await win<{ width: number; height: number }>(
+      "main",
+      "outer_size",
+    );
     const onAMonitor = (g: Geometry) =>
       g.visible &&
       !g.minimized &&
       monitors.some(
         (m) =>
           g.x < m.position.x + m.size.width &&
-          g.x >= m.position.x - 900 &&
-          g.y < m.position.y + m.size.height,
+          g.x + size.width > m.position.x &&
+          g.y < m.position.y + m.size.height &&
+          g.y + size.height > m.position.y,
       );
     await clickInFloater("Start Recording");
     const seen: Geometry[] = [];
@@ -390,15 +423,112 @@ describe("floating widget, tray, links and quitting in the real program", () => 
       await waitStatus("idle", 30000);
       const saved = savedRecordings(app.home);
       assert.equal(saved.length, before + 1);
-      const withPhoto = saved.filter((wav) => {
-        const attachments = join(wav, "..", "attachments");
-        return existsSync(attachments) && readdirSync(attachments).length === 1;
-      });
-      assert.equal(
-        withPhoto.length,
-        1,
-        "the photo was saved with the recording",
+      // The service was reachable: the recording and its photo went to it.
+      const deadline = Date.now() + 15000;
+      let stored = await bed.service.recordings();
+      while (
+        !stored.some((r) => r.attachments.length > 0) &&
+        Date.now() < deadline
+      ) {
+        await sleep(200);
+        stored = await bed.service.recordings();
+      }
+      assert.deepEqual(
+        stored.flatMap((r) => r.attachments.map((a) => a.fileName)),
+        ["Pictures-board.png"],
       );
     }
   });
+});
+
+describe("quitting while recording", () => {
+  const bed = new PagesTestBed();
+  before(() => bed.useStandIn());
+  after(() => bed.close());
+
+  const ways: [string, (app: App, pid: number) => Promise<void>][] = [
+    [
+      "the widget's quit button",
+      async (app) => {
+        await app.switchToWindow("floater");
+        await app.run(
+          `document.querySelector('button[title="Quit TavroNotes"]').click(); return null;`,
+        );
+      },
+    ],
+    ["the tray's Quit", async () => void (await tray("click", "Quit"))],
+    ["SIGTERM", async (_, pid) => void process.kill(pid, "SIGTERM")],
+  ];
+
+  for (const [way, quit] of ways) {
+    test(`${way}: the main window comes forward, the recording is saved, the program ends`, async () => {
+      const app = await bed.startApp();
+      try {
+        await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+        await app.waitFor("window.__tnRecorder", 20000);
+        const pid = programPid(app);
+        await app.run("await window.__tnRecorder.start(); return null;");
+        await app.waitFor(
+          "window.__tnRecorder.state().status === 'recording'",
+          20000,
+        );
+        await sleep(1500);
+        await app.run(
+          `await window.__tn.invoke("plugin:window|minimize", { label: "main" }); return null;`,
+        );
+        await app.waitFor(
+          `window.__tn.invoke("plugin:window|is_visible", { label: "floater" }).then((v) => (window.__floaterUp = v)) && window.__floaterUp`,
+          5000,
+        );
+        if (way === "the tray's Quit") {
+          const deadline = Date.now() + 10000;
+          while (JSON.parse(await tray("items")).length === 0) {
+            assert.ok(Date.now() < deadline, "the tray icon registered");
+            await sleep(100);
+          }
+        }
+        await quit(app, pid);
+        // xwininfo reads the X server's view: the main window (the large one) is mapped, on the
+        // screen, before the program ends.
+        let cameForward = false;
+        const deadline = Date.now() + 45000;
+        while (running(pid)) {
+          assert.ok(
+            Date.now() < deadline,
+            "the program ended within the exit cap",
+          );
+          if (!cameForward) {
+            const { output } = await runProcess("xdotool", [
+              "search",
+              "--pid",
+              String(pid),
+            ]);
+            for (const id of output.trim().split(/\s+/).filter(Boolean)) {
+              const info = (await runProcess("xwininfo", ["-id", id])).output;
+              const width = Number(/Width: (\d+)/.exec(info)?.[1] ?? 0);
+              const x = Number(
+                /Absolute upper-left X: +(-?\d+)/.exec(info)?.[1] ?? -1,
+              );
+              if (
+                /Map State: IsViewable/.test(info) &&
+                width >= 500 &&
+                x >= 0 &&
+                x < 1920
+              )
+                cameForward = true;
+            }
+          }
+          await sleep(50);
+        }
+        assert.ok(cameForward, "the main window came forward before the exit");
+        assert.equal(
+          savedRecordings(app.home).length,
+          1,
+          "the recording was saved",
+        );
+      } finally {
+        await bed.finish(app);
+      }
+    });
+  }
 });

@@ -4,8 +4,8 @@
   tray_host.py serve            the watcher (org.kde.StatusNotifierWatcher) and a host that
                                 accepts items and reads their properties, as a panel does
   tray_host.py items            registered items, one JSON list
-  tray_host.py props            the first item's Title, Status, ItemIsMenu, Menu, icon sizes
-  tray_host.py menu             the first item's menu over com.canonical.dbusmenu (JSON)
+  tray_host.py props            the newest item's Title, Status, ItemIsMenu, Menu, icon sizes
+  tray_host.py menu             the newest item's menu over com.canonical.dbusmenu (JSON)
   tray_host.py click <label>    sends "clicked" to the menu item with that label
   tray_host.py activate         a left click (Activate); also: secondary, context
 """
@@ -102,7 +102,7 @@ def first_item(bus):
                         dbus_interface="org.freedesktop.DBus.Properties")
     if not items:
         raise SystemExit("no tray item is registered")
-    entry = str(items[0])
+    entry = str(items[-1])  # the newest item
     slash = entry.index("/")
     return bus.get_object(entry[:slash], entry[slash:]), entry[:slash]
 

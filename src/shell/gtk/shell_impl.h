@@ -36,6 +36,9 @@ struct ShellWindow {
   bool minimized = false;
   bool maximized = false;
   bool fullscreen = false;
+  // Moved beyond every monitor: on X11 the window is then unmanaged (override-redirect), since
+  // window managers keep managed windows partly on screen.
+  bool parked = false;
 };
 
 // Why a window is asked to close; the page sees it as the close request's "reason".

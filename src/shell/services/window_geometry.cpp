@@ -79,6 +79,15 @@ json monitor_json(const std::string& name, const LogicalRect& g, const LogicalRe
   return out;
 }
 
+bool outside_all_monitors(const LogicalRect& window, const std::vector<LogicalRect>& monitors) {
+  for (const auto& m : monitors) {
+    const bool apart = window.x >= m.x + m.width || window.x + window.width <= m.x || window.y >= m.y + m.height ||
+                       window.y + window.height <= m.y;
+    if (!apart) return false;
+  }
+  return true;
+}
+
 LogicalPoint centre_in(const LogicalRect& area, const LogicalSize& size) {
   return LogicalPoint{area.x + (area.width - size.width) / 2, area.y + (area.height - size.height) / 2};
 }

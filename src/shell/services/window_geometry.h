@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "common/expected.h"
 
@@ -37,6 +38,9 @@ const nlohmann::json* setter_value(const nlohmann::json& args, std::initializer_
 // {name, position:{x,y}, size:{width,height}, workArea:{position, size}, scaleFactor}, physical pixels.
 nlohmann::json monitor_json(const std::string& name, const LogicalRect& geometry, const LogicalRect& work_area,
                             int scale);
+
+// Whether a window at `window` overlaps none of the monitors (it would show on no screen).
+bool outside_all_monitors(const LogicalRect& window, const std::vector<LogicalRect>& monitors);
 
 // Where a window of `size` sits centred in `area` (top-left corner).
 LogicalPoint centre_in(const LogicalRect& area, const LogicalSize& size);

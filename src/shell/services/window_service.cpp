@@ -4,6 +4,7 @@
 #include <map>
 
 #include "shell/gtk/shell_impl.h"
+#include "shell/gtk/window_parking.h"
 #include "shell/services/window_geometry.h"
 
 namespace tn::shell {
@@ -176,7 +177,7 @@ const std::map<std::string, Operation>& operations() {
          if (value == nullptr) return unexpected(std::string("set_position needs a position"));
          auto point = parse_position(*value, t.scale());
          if (!point) return unexpected(point.error());
-         gtk_window_move(t.window(), point->x, point->y);
+         move_window(t.w, *point);
          return ok();
        }},
       {"center",
@@ -230,7 +231,7 @@ const std::map<std::string, Operation>& operations() {
       // actions
       {"show",
        [](Target& t, const json&) -> Expected<json> {
-         gtk_widget_show(t.w.window);
+         show_window(t.w);
          return ok();
        }},
       {"hide",
@@ -246,7 +247,7 @@ const std::map<std::string, Operation>& operations() {
        }},
       {"minimize",
        [](Target& t, const json&) -> Expected<json> {
-         gtk_window_iconify(t.window());
+         minimize_window(t.w);
          return ok();
        }},
       {"unminimize",

@@ -72,3 +72,30 @@ TEST(WindowGeometry, CentresInTheWorkArea) {
 
 }  // namespace
 }  // namespace tn::shell
+
+namespace tn::shell {
+namespace {
+
+TEST(WindowGeometry, APositionIsOffScreenOnlyWhenItOverlapsNoMonitor) {
+  const std::vector<LogicalRect> monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    LogicalRect window;
+    bool outside;
+  };
+  const Case cases[] = {
+      {{100, 100, 1000, 700}, false},   {{4200, 177, 1000, 700}, true},  // parked right of the rightmost monitor
+      {{3199, 0, 1000, 700}, false},                                     // one pixel column still on the second monitor
+      {{3200, 0, 1000, 700}, true},     {{-1000, 0, 1000, 700}, true},   // left of the first
+      {{100, 1080, 1000, 700}, true},                                    // below the first
+      {{1500, 1050, 1000, 700}, false},  // reaches into both from below the first's bottom edge
+      {{2000, 1024, 100, 100}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outside_all_monitors(c.window, monitors), c.outside)
+        << c.window.x << "," << c.window.y << " " << c.window.width << "x" << c.window.height;
+  }
+  EXPECT_TRUE(outside_all_monitors({0, 0, 10, 10}, {}));
+}
+
+}  // namespace
+}  // namespace tn::shell

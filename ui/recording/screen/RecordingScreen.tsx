@@ -11,6 +11,7 @@ import {
 import { useAuthStore } from "../../session/auth/authStore";
 import { AlertDialog } from "../../shell/alerts/AlertDialog";
 import { minimizeMainToFloater } from "../../shell/floater/floaterWindow";
+import { settledStatus } from "../../shell/floater/recordingSync";
 import { DiscardRecordingDialog } from "../dialogs/DiscardRecordingDialog";
 import { SaveRecordingDialog } from "../dialogs/SaveRecordingDialog";
 import { recorder } from "../session/recorder";
@@ -246,7 +247,10 @@ export function RecordingScreen() {
           onDiscard={() => void discard()}
           onSave={(name, tags, location) => {
             recorder.saveInBackground(name, tags, location);
-            navigate("/");
+            // Home once the audio is on disk; a failed write stays here with the dialog.
+            void settledStatus().then(
+              (status) => status === "idle" && navigate("/"),
+            );
           }}
         />
       )}

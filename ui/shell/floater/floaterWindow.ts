@@ -40,7 +40,9 @@ export async function hideFloater(): Promise<void> {
 export async function hideFloaterIfMainVisible(): Promise<void> {
   try {
     const main = await mainWindow();
-    if (main && (await main.isVisible()))
+    // A minimised main window counts as visible to the desktop, yet shows nothing: the floater
+    // stays then, so a discard from the widget does not leave the user without either.
+    if (main && (await main.isVisible()) && !(await main.isMinimized()))
       await (await getFloaterWindow())?.hide();
   } catch (error) {
     console.error("[floater] hideFloaterIfMainVisible failed:", error);

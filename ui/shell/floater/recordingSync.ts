@@ -23,13 +23,46 @@ export function sendRecordingCommand(action: RecordingCommandAction): void {
   );
 }
 
+/**
+ * Web views that hold back microphone capture while their window is minimised or hidden: the
+ * macOS one, and WebKitGTK here (a start from a minimised main window stays "connecting").
+ */
+export function captureNeedsShownWindow(userAgent: string): boolean {
+  return userAgent.includes("Macintosh") || userAgent.includes("Linux");
+}
+
+/** Statuses that hold a finished recording waiting for (or in) its save. */
+const AWAITING_SAVE: ReadonlySet<string> = new Set(["reviewing", "finalizing"]);
+
 async function startFromCommand(userAgent: string): Promise<void> {
-  const { recorder } = recordingBridge();
-  if (userAgent.includes("Macintosh")) {
+  const { recorder, store } = recordingBridge();
+  // The recorder refuses to start over a recording that waits for its save and brings the main
+  // window forward with the save dialog; that must not happen off-screen.
+  if (AWAITING_SAVE.has(store.getState().status)) return recorder.start();
+  if (captureNeedsShownWindow(userAgent)) {
     await runWithMainOffscreen(() => recorder.start());
   } else {
     await recorder.start();
   }
+}
+
+/**
+ * The status once the recording has left "stopping" and "finalizing" (the save has its audio on
+ * disk); the page frame keeps the main window on the recording screen until then.
+ */
+export function settledStatus(): Promise<string> {
+  const { store } = recordingBridge();
+  const busy = (status: string) =>
+    status === "stopping" || status === "finalizing";
+  return new Promise((resolve) => {
+    if (!busy(store.getState().status)) return resolve(store.getState().status);
+    const off = store.subscribe(() => {
+      const { status } = store.getState();
+      if (busy(status)) return;
+      off();
+      resolve(status);
+    });
+  });
 }
 
 /** Carries out one command in the main window; "stop" and "discard" go Home after success. */
@@ -47,7 +80,8 @@ export async function runRecordingCommand(
       return recorder.resume();
     case "stop":
       await recorder.stopAndAutoSave();
-      return setRoute("/");
+      if ((await settledStatus()) === "idle") setRoute("/");
+      return undefined;
     case "discard":
       await recorder.discard();
       return setRoute("/");

@@ -8,7 +8,7 @@ import {
   type FakeWindows,
 } from "../../testing/fakeWindows";
 import type { RecordingStatus } from "../frame/recordingStatus";
-import { minimizeMainToFloater } from "./floaterWindow";
+import { hideFloaterIfMainVisible, minimizeMainToFloater } from "./floaterWindow";
 import { desktopRightEdge, runWithMainOffscreen } from "./offscreen";
 import { EXIT_SAVE_TIMEOUT_MS, quitApp, resetQuitForTest } from "./quitApp";
 import { bindRecordingBridge, type BridgeRecorder } from "./recordingBridge";
@@ -96,6 +96,19 @@ describe("minimizeMainToFloater", () => {
     delete windows.floater;
     await minimizeMainToFloater();
     expect(windows.main.visible).toBe(true);
+  });
+});
+
+describe("hideFloaterIfMainVisible", () => {
+  it.each([
+    [{ visible: true, minimized: false }, false],
+    [{ visible: true, minimized: true }, true],
+    [{ visible: false, minimized: false }, true],
+  ])("main %j: the floater stays up: %s", async (main, stays) => {
+    Object.assign(windows.main, main);
+    windows.floater.visible = true;
+    await hideFloaterIfMainVisible();
+    expect(windows.floater.visible).toBe(stays);
   });
 });
 
@@ -189,7 +202,7 @@ describe("recording commands in the main window", () => {
     ["resume", "resume"],
     ["start", "start"],
   ] as const)("%s calls the recorder's %s", async (action, method) => {
-    await runRecordingCommand(action, "Linux");
+    await runRecordingCommand(action, "Windows NT");
     expect(recorder[method]).toHaveBeenCalledTimes(1);
     expect(window.location.hash).toBe("#/recording");
   });
@@ -207,6 +220,49 @@ describe("recording commands in the main window", () => {
       expect(window.location.hash).toBe("#/");
     },
   );
+
+  it.each([
+    ["Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15", true],
+    [
+      "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15",
+      true,
+    ],
+    ["Mozilla/5.0 (Windows NT 10.0; Win64; x64)", false],
+  ])(
+    "a start from %s runs with the minimised main window parked: %s",
+    async (agent, parked) => {
+      Object.assign(windows.main, { minimized: true, visible: true });
+      windows.floater.visible = true;
+      let during: boolean | null = null;
+      recorder.start.mockImplementation(async () => {
+        during = windows.main.minimized;
+      });
+      await runRecordingCommand("start", agent);
+      expect(during).toBe(!parked);
+      expect(windows.main.minimized).toBe(true);
+    },
+  );
+
+  it("stop goes Home only once the save has its audio on disk", async () => {
+    recorder.stopAndAutoSave.mockImplementation(async () =>
+      store.setState({ status: "finalizing" }),
+    );
+    const running = runRecordingCommand("stop");
+    await new Promise((r) => setTimeout(r, 10));
+    expect(window.location.hash).toBe("#/recording");
+    store.setState({ status: "idle" });
+    await running;
+    expect(window.location.hash).toBe("#/");
+  });
+
+  it("start while a recording waits for its save lets the recorder refuse it on screen", async () => {
+    store.setState({ status: "reviewing" });
+    Object.assign(windows.main, { minimized: true, visible: true });
+    windows.floater.visible = true;
+    await runRecordingCommand("start", "Mozilla/5.0 (X11; Linux x86_64)");
+    expect(recorder.start).toHaveBeenCalledTimes(1);
+    expect(log.filter((l) => l.endsWith("set_position"))).toEqual([]);
+  });
 
   it("ignores an unknown action", async () => {
     await runRecordingCommand("explode");
