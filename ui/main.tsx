@@ -4,6 +4,9 @@ import { AppRoot } from "./shell/AppRoot";
 import { exposeTestHooks } from "./native/testHooks";
 import { exposePageTestHooks } from "./shell/pageTestHooks";
 import "./index.css";
+import { markNextFrame, markStart } from "./shell/startMarks";
+
+markStart("modules-evaluated");
 
 exposeTestHooks();
 exposePageTestHooks();
@@ -13,3 +16,4 @@ ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
     <AppRoot />
   </React.StrictMode>,
 );
+markNextFrame("first-frame");

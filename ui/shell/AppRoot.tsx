@@ -3,9 +3,6 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
-import { LoginScreen } from "../session/signin/LoginScreen";
-import { RegisterScreen } from "../session/signin/RegisterScreen";
-import { SessionPrompts } from "../session/signin/SessionPrompts";
 import { AlertHost } from "./alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
@@ -14,7 +11,8 @@ import {
   type FrameServices,
 } from "./frame/frameServices";
 import { RecordingRedirect } from "./frame/RecordingRedirect";
-import { AppRoutes, blankScreens, type ScreenTable } from "./frame/routes";
+import { AppRoutes, type ScreenTable } from "./frame/routes";
+import { appScreens } from "./frame/screens";
 import { runWindowStartup, type StartupHooks } from "./frame/startup";
 import { RenderFaultProbe, pageTestMode } from "./pageTestHooks";
 
@@ -28,17 +26,7 @@ export interface AppRootProps {
 export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
   const label = currentWindowLabel();
   const isMain = label === "main";
-  const table = useMemo(
-    // Until the Home screen is wired in, "/" shows only the session prompts Home carries.
-    () => ({
-      ...blankScreens,
-      LoginScreen,
-      RegisterScreen,
-      HomeScreen: SessionPrompts,
-      ...screens,
-    }),
-    [screens],
-  );
+  const table = useMemo(() => ({ ...appScreens, ...screens }), [screens]);
   const frame = useMemo(
     () => ({ ...defaultFrameServices, ...services }),
     [services],
