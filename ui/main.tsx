@@ -8,10 +8,11 @@ import { installRecordingSaver } from "./recording/save/installSaver";
 import { exposeSavingTestHooks } from "./recording/save/saveTestHooks";
 import { startPendingSync } from "./recording/pendingSync/syncTriggers";
 import { exposeRecorderTestHooks } from "./recording/session/recorderTestHooks";
-import { FloaterWidget } from "./shell/floater/FloaterWidget";
-import { RecordingScreen } from "./recording/screen/RecordingScreen";
 import { wireWindows } from "./windowsWiring";
 import "./index.css";
+import { markNextFrame, markStart } from "./shell/startMarks";
+
+markStart("modules-evaluated");
 
 exposeTestHooks();
 exposePageTestHooks();
@@ -20,14 +21,13 @@ exposeSavingTestHooks();
 exposeRecorderTestHooks();
 
 const startup = { ...wireWindows(), startPendingSync };
-const screens = { FloaterWidget, RecordingScreen };
 
 ReactDOM.createRoot(document.getElementById("root") as HTMLElement).render(
   <React.StrictMode>
     <AppRoot
       services={recordingFrameServices}
       startup={startup}
-      screens={screens}
     />
   </React.StrictMode>,
 );
+markNextFrame("first-frame");

@@ -52,22 +52,25 @@ struct Assembled {
 };
 
 struct AssemblyResult {
+  bool development_mode = false;
   std::optional<Assembled> assembled;
 };
 
-Assembled assemble() {
+// The development server's origin is one of the program's own only when it was started in
+// development mode.
+Assembled assemble(bool development_mode) {
   Assembled a{config::assemble_app_config(), nullptr};
   auto table = config::build_permission_table();
   if (!table) throw std::runtime_error("permission table: " + table.error());
-  a.gate = std::make_shared<const config::PermissionGate>(std::move(*table),
-                                                          config::app_page_origins(/*development_build=*/true));
+  a.gate =
+      std::make_shared<const config::PermissionGate>(std::move(*table), config::app_page_origins(development_mode));
   return a;
 }
 
 void* assemble_on_thread(void* data) {
   auto* result = static_cast<AssemblyResult*>(data);
   try {
-    result->assembled = assemble();
+    result->assembled = assemble(result->development_mode);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the generated context panicked during creation: %s\n", e.what());
     std::fflush(stderr);
@@ -81,8 +84,9 @@ void* assemble_on_thread(void* data) {
 }
 
 // Assembles the configuration on a named thread with an 8 MiB stack and waits for it.
-Assembled assemble_config() {
+Assembled assemble_config(bool development_mode) {
   AssemblyResult result;
+  result.development_mode = development_mode;
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, kStartupStackBytes);
@@ -103,7 +107,7 @@ Assembled assemble_config() {
 int run(int argc, char** argv) {
   shell::ShellBuilder builder;
   const shell::ShellOptions options = shell::parse_shell_options(argc, argv);
-  const Assembled assembled = assemble_config();
+  const Assembled assembled = assemble_config(options.dev_server);
   const config::AppConfig& config = assembled.config;
   auto settings_stores = std::make_shared<settings::SettingsStores>(settings::make_thread_scheduler());
 
@@ -117,8 +121,8 @@ int run(int argc, char** argv) {
   builder.add_service(shell::make_process_service());
   builder.add_service(shell::make_autostart_service(config.product_name, config.identifier));
   builder.add_service(shell::make_notification_service());
-  builder.add_service(shell::make_updater_service(
-      config.plugins.contains("updater") ? config.plugins.at("updater") : nlohmann::json::object()));
+  builder.add_service(shell::make_updater_service(config.plugins.contains("updater") ? config.plugins.at("updater")
+                                                                                     : nlohmann::json::object()));
   builder.add_service(shell::make_store_service(settings_stores, settings::app_data_dir(config.identifier)));
   builder.add_service(shell::make_opener_service());
   // The session token lives in the system's credential store, reached through this service.
@@ -156,13 +160,10 @@ int run(int argc, char** argv) {
   builder.startup_hook(startup_hook);
 
   // Every service call of a page passes this gate; the program's own commands do not.
-  builder.permission_gate([gate = assembled.gate, dev = options.dev_server, options_automation = options.automation](
+  builder.permission_gate([gate = assembled.gate, options_automation = options.automation](
                               const std::string& service, const std::string& operation, const std::string& label,
                               const std::string& origin) -> Expected<shell::CallScopes> {
     if (options_automation && service == shell::kIpcProbeService) return shell::CallScopes{};
-    if (!dev && origin == config::kDevServerOrigin) {
-      return unexpected(std::string("pages from the development server may not call services in this build"));
-    }
     auto scopes = gate->check(service, operation, label, origin);
     if (!scopes) return unexpected(scopes.error());
     return shell::CallScopes{std::move(scopes->allow), std::move(scopes->deny)};

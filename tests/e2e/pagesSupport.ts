@@ -46,6 +46,19 @@ export class PagesTestBed {
     });
   }
 
+  /** Stops the program and starts it again in the same home folder (same settings file). */
+  async restartApp(app: App, env: Record<string, string> = {}): Promise<App> {
+    await app.stop();
+    return App.start({
+      home: this.home ?? undefined,
+      env: {
+        MESA_SHADER_CACHE_DISABLE: "true",
+        MESA_GLSL_CACHE_DISABLE: "true",
+        ...env,
+      },
+    });
+  }
+
   /** Puts the service back to its start and stops the program. */
   async finish(app: App | undefined): Promise<void> {
     await this.service.reset();

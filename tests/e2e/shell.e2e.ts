@@ -1,7 +1,15 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer, type Server } from "node:http";
-import { App, freePort } from "./harness";
+import { App } from "./harness";
+
+async function waitForLog(app: App, pattern: RegExp): Promise<void> {
+  const deadline = Date.now() + 5000;
+  while (!pattern.test(app.log.join(""))) {
+    if (Date.now() > deadline)
+      assert.fail(`the program never logged ${pattern}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
 
 describe("window shell", () => {
   let app: App;
@@ -123,37 +131,38 @@ describe("window shell", () => {
   });
 
   test("a page of another origin cannot reach native code", async () => {
-    const port = await freePort();
-    const page = `<!doctype html><script>
-      fetch("app://localhost/ipc/" + encodeURIComponent("plugin:event|emit"), {
-        method: "POST", headers: { "content-type": "application/json" },
-        body: JSON.stringify({ event: "test://intrusion", payload: 1 }),
-      }).then((r) => r.text().then((t) => parent.postMessage("answered:" + r.headers.get("x-tn-ipc") + ":" + t, "*")),
-              (e) => parent.postMessage("failed:" + e, "*"));
-    </script>`;
-    const server: Server = createServer((_req, res) => {
-      res.writeHead(200, { "content-type": "text/html" });
-      res.end(page);
-    });
-    await new Promise<void>((r) => server.listen(port, "127.0.0.1", r));
-    try {
-      const outcome = await app.run<{ message: string; intrusions: number }>(`
-        let intrusions = 0;
-        const unlisten = await window.__tn.listen("test://intrusion", () => intrusions++);
-        const message = await new Promise((resolve) => {
-          window.addEventListener("message", (e) => resolve(String(e.data)), { once: true });
-          const frame = document.createElement("iframe");
-          frame.src = "http://127.0.0.1:${port}/";
-          document.body.appendChild(frame);
-          setTimeout(() => resolve("no answer"), 8000);
+    // A sandboxed frame runs with an origin of its own ("null") inside the program's window, so its
+    // calls reach the IPC handler, which must refuse them by their origin.
+    const outcome = await app.run<{ messages: string[]; intrusions: number }>(`
+      let intrusions = 0;
+      const unlisten = await window.__tn.listen("test://intrusion", () => intrusions++);
+      const messages = [];
+      await new Promise((resolve) => {
+        window.addEventListener("message", (e) => {
+          messages.push(String(e.data));
+          if (messages.length === 2) resolve();
         });
-        await new Promise((r) => setTimeout(r, 1000));
-        unlisten();
-        return { message, intrusions };`);
-      assert.equal(outcome.intrusions, 0);
-      assert.doesNotMatch(outcome.message, /answered:ok/);
-    } finally {
-      server.close();
-    }
+        const frame = document.createElement("iframe");
+        frame.setAttribute("sandbox", "allow-scripts");
+        frame.srcdoc = \`<script>
+          parent.postMessage("loaded:" + self.origin, "*");
+          fetch("app://localhost/ipc/" + encodeURIComponent("plugin:event|emit"), {
+            method: "POST", headers: { "content-type": "application/json" },
+            body: JSON.stringify({ event: "test://intrusion", payload: 1 }),
+          }).then((r) => r.text().then((t) => parent.postMessage("answered:" + r.headers.get("x-tn-ipc") + ":" + t, "*")),
+                  (e) => parent.postMessage("failed:" + e, "*"));
+        <\/script>\`;
+        document.body.appendChild(frame);
+        setTimeout(resolve, 8000);
+      });
+      unlisten();
+      return { messages, intrusions };`);
+    assert.equal(outcome.messages[0], "loaded:null");
+    assert.match(outcome.messages[1] ?? "", /^failed:/);
+    assert.equal(outcome.intrusions, 0);
+    await waitForLog(
+      app,
+      /\[ipc\] refused a request: requests from origin null may not call native code/,
+    );
   });
 });

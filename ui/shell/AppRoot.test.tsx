@@ -145,6 +145,16 @@ describe("alerts", () => {
   });
 });
 
+describe("screens", () => {
+  it("loads a screen's own code when its route is first drawn", async () => {
+    window.location.hash = "#/login";
+    render(<AppRoot />);
+    expect(
+      await screen.findByRole("button", { name: "Sign In" }),
+    ).toBeInTheDocument();
+  });
+});
+
 describe("error boundary", () => {
   it("shows the failure and draws again on Try again", async () => {
     let fail = true;

@@ -2,17 +2,9 @@ import { useEffect, useMemo } from "react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
-import { ActionItemsScreen } from "../library/actionItems/ActionItemsScreen";
-import { SharedRecordingScreen } from "../library/sharing/SharedRecordingScreen";
 import { queryClient } from "../session/api/queryClient";
-import { RecordingDetailsScreen } from "../library/details/RecordingDetailsScreen";
-import { MyRecordingsScreen } from "../library/recordings/MyRecordingsScreen";
-import { LoginScreen } from "../session/signin/LoginScreen";
-import { RegisterScreen } from "../session/signin/RegisterScreen";
-import { sessionScreens } from "../session/sessionScreens";
 import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
 import { AlertHost } from "./alerts/AlertHost";
-import { HomeScreen } from "./home/HomeScreen";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
   FrameServicesContext,
@@ -20,7 +12,8 @@ import {
   type FrameServices,
 } from "./frame/frameServices";
 import { RecordingRedirect } from "./frame/RecordingRedirect";
-import { AppRoutes, blankScreens, type ScreenTable } from "./frame/routes";
+import { AppRoutes, type ScreenTable } from "./frame/routes";
+import { appScreens } from "./frame/screens";
 import { runWindowStartup, type StartupHooks } from "./frame/startup";
 import { RenderFaultProbe, pageTestMode } from "./pageTestHooks";
 
@@ -34,21 +27,7 @@ export interface AppRootProps {
 export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
   const label = currentWindowLabel();
   const isMain = label === "main";
-  const table = useMemo(
-    () => ({
-      ...blankScreens,
-      LoginScreen,
-      RegisterScreen,
-      HomeScreen,
-      MyRecordingsScreen,
-      RecordingDetailsScreen,
-      ActionItemsScreen,
-      SharedRecordingScreen,
-      ...sessionScreens,
-      ...screens,
-    }),
-    [screens],
-  );
+  const table = useMemo(() => ({ ...appScreens, ...screens }), [screens]);
   const frame = useMemo(
     () => ({
       ...defaultFrameServices,

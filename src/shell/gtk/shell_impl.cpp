@@ -443,7 +443,9 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                      WebKitURIRequest* req = webkit_navigation_action_get_request(action);
                      const std::string uri = webkit_uri_request_get_uri(req);
                      auto* shell = static_cast<ShellImpl*>(self);
-                     if (shell->is_app_origin(origin_of(uri)) || uri == "about:blank") return FALSE;
+                     // about:srcdoc is a frame whose content our own page wrote.
+                     if (shell->is_app_origin(origin_of(uri)) || uri == "about:blank" || uri == "about:srcdoc")
+                       return FALSE;
                      // A window never leaves the program's pages; web links go to the browser.
                      webkit_policy_decision_ignore(decision);
                      open_externally(uri);

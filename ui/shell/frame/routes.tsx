@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { Suspense, type ComponentType } from "react";
 import { Route, Routes } from "react-router-dom";
 import { MainLayout, PlainLayout } from "./layouts";
 import { RequireAuth } from "./RequireAuth";
@@ -64,24 +64,32 @@ const PLAIN_ROUTES: readonly [string, ScreenName][] = [
   ["/payment", "UserModeScreen"],
 ];
 
+/** Draws a screen; a screen whose code is still loading draws nothing meanwhile, inside its layout. */
+function screen(Screen: ComponentType) {
+  return (
+    <Suspense fallback={null}>
+      <Screen />
+    </Suspense>
+  );
+}
+
 /** The route table; there is no catch-all, so an unknown path shows no screen. */
 export function AppRoutes({ screens }: { screens: ScreenTable }) {
   const S = screens;
   return (
     <Routes>
-      <Route path="/floater" element={<S.FloaterWidget />} />
-      <Route path="/login" element={<S.LoginScreen />} />
-      <Route path="/register" element={<S.RegisterScreen />} />
+      <Route path="/floater" element={screen(S.FloaterWidget)} />
+      <Route path="/login" element={screen(S.LoginScreen)} />
+      <Route path="/register" element={screen(S.RegisterScreen)} />
       <Route element={<RequireAuth />}>
         <Route element={<MainLayout />}>
-          <Route path="/" element={<S.HomeScreen />} />
-          <Route path="/settings" element={<S.SettingsScreen />} />
+          <Route path="/" element={screen(S.HomeScreen)} />
+          <Route path="/settings" element={screen(S.SettingsScreen)} />
         </Route>
         <Route element={<PlainLayout />}>
-          {PLAIN_ROUTES.map(([path, name]) => {
-            const Screen = S[name];
-            return <Route key={path} path={path} element={<Screen />} />;
-          })}
+          {PLAIN_ROUTES.map(([path, name]) => (
+            <Route key={path} path={path} element={screen(S[name])} />
+          ))}
         </Route>
       </Route>
     </Routes>
