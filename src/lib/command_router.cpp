@@ -31,6 +31,13 @@ Expected<std::shared_ptr<shell::Channel>> take_channel(const shell::CommandReque
   return channel;
 }
 
+// Runs a command body on the blocking pool and answers the page with its result.
+template <typename Body>
+void run_body(shell::AppHandle& app, std::shared_ptr<shell::Responder> responder, Body body) {
+  auto task = [responder = std::move(responder), body = std::move(body)]() mutable { answer(*responder, body()); };
+  app.runtime().spawn_blocking_detached(std::move(task));
+}
+
 }  // namespace
 
 std::string command_not_found_error(const std::string& name) { return "command " + name + " not found"; }
@@ -46,7 +53,7 @@ std::string invalid_argument_error(const std::string& command, const std::string
 
 CommandBodies CommandBodies::program() {
   return CommandBodies{
-      commands::system_audio_start,   commands::system_audio_stop,        commands::offline_whisper_status,
+      commands::system_audio_start,     commands::system_audio_stop,          commands::offline_whisper_status,
       commands::offline_whisper_warmup, commands::offline_whisper_transcribe,
   };
 }
@@ -69,18 +76,23 @@ bool CommandRouter::dispatch(shell::CommandRequest& request) {
     return true;
   }
 
+  // The other four: a task on a worker takes the arguments, then the body runs on the blocking pool
+  // and answers from there. No worker waits for a body, so a stop never queues behind a
+  // transcription and any number of commands run at once.
   if (name == "system_audio_start") {
     app.runtime().spawn([&app, bodies, request = std::move(request)]() mutable {
       auto channel = take_channel(request, "onChunk");
       if (!channel) return request.responder->error(channel.error());
-      answer(*request.responder, bodies->system_audio_start(app, std::move(*channel)));
+      run_body(app, request.responder, [&app, bodies, channel = std::move(*channel)]() mutable {
+        return bodies->system_audio_start(app, std::move(channel));
+      });
     });
     return true;
   }
 
   if (name == "system_audio_stop") {
     app.runtime().spawn([&app, bodies, request = std::move(request)]() mutable {
-      answer(*request.responder, bodies->system_audio_stop(app));
+      run_body(app, request.responder, [&app, bodies] { return bodies->system_audio_stop(app); });
     });
     return true;
   }
@@ -90,10 +102,15 @@ bool CommandRouter::dispatch(shell::CommandRequest& request) {
       auto whisper = app.state().get<offline_whisper::OfflineWhisper>("OfflineWhisper");
       if (!whisper) return request.responder->error(whisper.error());
       if (request.name == "offline_whisper_warmup") {
-        answer(*request.responder, bodies->offline_whisper_warmup(app, std::move(*whisper)));
+        run_body(app, request.responder, [&app, bodies, whisper = std::move(*whisper)]() mutable {
+          return bodies->offline_whisper_warmup(app, std::move(whisper));
+        });
       } else {
-        answer(*request.responder,
-               bodies->offline_whisper_transcribe(app, std::move(*whisper), request.payload, request.headers));
+        run_body(app, request.responder,
+                 [&app, bodies, whisper = std::move(*whisper), payload = std::move(request.payload),
+                  headers = std::move(request.headers)]() mutable {
+                   return bodies->offline_whisper_transcribe(app, std::move(whisper), payload, headers);
+                 });
       }
     });
     return true;

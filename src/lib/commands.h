@@ -19,14 +19,14 @@ namespace tn::commands {
 // Command answers keep their fields in the order the records list them.
 using CommandAnswer = nlohmann::ordered_json;
 
-// Run on a runtime worker; blocking work goes to the runtime's blocking pool.
+// Run on the runtime's blocking pool (they block on the device).
 Expected<CommandAnswer> system_audio_start(shell::AppHandle& app, std::shared_ptr<shell::Channel> on_chunk);
 Expected<CommandAnswer> system_audio_stop(shell::AppHandle& app);
 
 // Runs at once on the main thread; must stay short.
 Expected<CommandAnswer> offline_whisper_status(shell::AppHandle& app, offline_whisper::OfflineWhisper& whisper);
 
-// Run on a runtime worker.
+// Run on the runtime's blocking pool (they load the model and decode).
 Expected<CommandAnswer> offline_whisper_warmup(shell::AppHandle& app,
                                                 std::shared_ptr<offline_whisper::OfflineWhisper> whisper);
 Expected<CommandAnswer> offline_whisper_transcribe(shell::AppHandle& app,

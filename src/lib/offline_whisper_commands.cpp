@@ -1,10 +1,11 @@
-// The three on-device transcription commands. Status answers at once; warm-up and transcription
-// move all of their work to the runtime's blocking pool and wait for it there.
-#include <exception>
+// The three on-device transcription commands. Status answers at once on the main thread; the
+// router runs warm-up and transcription on the runtime's blocking pool, where they load the model
+// and decode.
 #include <string>
 #include <utility>
 
 #include "lib/commands.h"
+#include "lib/guarded_work.h"
 #include "offline_whisper/body_bytes.h"
 #include "offline_whisper/offline_whisper.h"
 #include "offline_whisper/request_headers.h"
@@ -15,18 +16,6 @@ namespace tn::commands {
 namespace {
 
 namespace ow = offline_whisper;
-
-// Waits for blocking work; a task that failed (threw) is reported with `prefix` and its reason.
-template <typename T>
-Expected<T> wait_for(std::future<Expected<T>> task, const std::string& prefix) {
-  try {
-    return task.get();
-  } catch (const std::exception& e) {
-    return unexpected(prefix + e.what());
-  } catch (...) {
-    return unexpected(prefix + "unknown failure");
-  }
-}
 
 }  // namespace
 
@@ -42,13 +31,13 @@ Expected<CommandAnswer> offline_whisper_warmup(shell::AppHandle& app, std::share
     if (!model) return unexpected(model.error());
     return true;  // the handle goes; the cache keeps the model
   };
-  auto loaded = wait_for(app.runtime().spawn_blocking(std::move(load)), "warmup task failed: ");
+  auto loaded = guarded_work(std::move(load), "warmup task failed: ", "unknown failure");
   if (!loaded) return unexpected(loaded.error());
   return CommandAnswer(nullptr);
 }
 
 Expected<CommandAnswer> offline_whisper_transcribe(shell::AppHandle& app, std::shared_ptr<ow::OfflineWhisper> whisper,
-                                                    const shell::Payload& body, const shell::Headers& headers) {
+                                                   const shell::Payload& body, const shell::Headers& headers) {
   auto bytes = ow::wav_bytes_from_body(body);
   if (!bytes) return unexpected(bytes.error());
   std::string language = ow::header_value(headers, "x-language").value_or(ow::kDefaultLanguage);
@@ -63,7 +52,7 @@ Expected<CommandAnswer> offline_whisper_transcribe(shell::AppHandle& app, std::s
     if (!model) return unexpected(model.error());
     return ow::transcribe(*whisper, *model, *samples, language, prompt);
   };
-  auto transcript = wait_for(app.runtime().spawn_blocking(std::move(work)), "transcription task failed: ");
+  auto transcript = guarded_work(std::move(work), "transcription task failed: ", "unknown failure");
   if (!transcript) return unexpected(transcript.error());
   return CommandAnswer(*transcript);
 }

@@ -12,15 +12,19 @@ namespace tn {
 
 void startup_hook(shell::ShellContext& app) {
   // 1. Sign out when the installed version changed since the last run. It reports its own
-  //    failures and never stops start-up; the token deletion is bounded.
+  //    failures and never stops start-up. The keyring may take seconds to answer, so this runs on
+  //    the blocking pool while the pages load; their requests wait until it is done.
   auto stores = app.state().get<settings::SettingsStores>("SettingsStores");
   if (!stores) {
     std::fprintf(stderr, "[install-reset] could not open store, skipping: %s\n", stores.error().c_str());
   } else {
-    settings::SecretServiceOptions options;
-    options.timeout = kSignOutTokenTimeout;
-    auto credentials = settings::make_secret_service_credential_store(options);
-    sign_out_after_version_change(**stores, *credentials, app.config().identifier, app.config().version);
+    app.runtime().spawn_blocking_detached([stores = std::move(*stores), hold = app.hold_requests(),
+                                           identifier = app.config().identifier, version = app.config().version] {
+      settings::SecretServiceOptions options;
+      options.timeout = kSignOutTokenTimeout;
+      auto credentials = settings::make_secret_service_credential_store(options);
+      sign_out_after_version_change(*stores, *credentials, identifier, version);
+    });
   }
 
   // 2. Keep the main web view running at full pace while its window is hidden, minimised or

@@ -1,5 +1,5 @@
-// Runs once per launch on the main thread, after the windows exist and before any page request is
-// answered.
+// Runs once per launch on the main thread, after the windows exist. Its start-up sign-out goes on
+// off the main thread; no page request is answered before that has finished either.
 #pragma once
 
 #include "shell/shell_context.h"

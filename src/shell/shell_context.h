@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class ShellContext : public AppHandle {
 
   // Ends the process after giving services their exit handling.
   virtual void exit(int code) = 0;
+
+  // Holds the pages' requests back (they wait, in order) until the returned handle goes, from any
+  // thread; for start-up work that must finish before any request is answered but must not block
+  // the main thread. Call on the main thread. A shell without pages holds nothing (empty handle).
+  virtual std::shared_ptr<void> hold_requests() { return nullptr; }
 };
 
 }  // namespace tn::shell

@@ -12,6 +12,7 @@
 #include "shell/gtk/ipc_responder.h"
 #include "shell/gtk/media_permissions.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/web_process.h"
 
 namespace tn::shell {
 
@@ -38,12 +39,6 @@ std::string origin_of(const std::string& uri) {
 std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(g_ascii_tolower(c));
   return s;
-}
-
-std::string injected_script(const std::string& label, bool test_mode) {
-  nlohmann::json init = {{"label", label}, {"testMode", test_mode}};
-  return "(function(){var i=window.__TN_IPC__||{};var init=" + init.dump() +
-         ";i.label=init.label;i.testMode=init.testMode;i.queue=i.queue||[];window.__TN_IPC__=i;})();";
 }
 
 bool open_externally(const std::string& uri) {
@@ -127,6 +122,11 @@ void ShellImpl::exit(int code) {
   std::fflush(stderr);
   // Worker threads may be blocked in device or model work; the process ends without joining them.
   _exit(code);
+}
+
+std::shared_ptr<void> ShellImpl::hold_requests() {
+  request_gate_.hold();
+  return std::shared_ptr<void>(nullptr, [this](void*) { post_to_main([this] { request_gate_.release(); }); });
 }
 
 ShellWindow* ShellImpl::window(const std::string& label) {
@@ -255,6 +255,17 @@ void ShellImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
 
 void ShellImpl::dispatch_ipc(ShellWindow& w, std::string name, std::string origin, Headers headers, Bytes body,
                              std::shared_ptr<Responder> responder) {
+  if (!request_gate_.is_open()) {
+    // Start-up work is still running: the request waits for it, then goes to its window if that
+    // window is still there.
+    request_gate_.submit([this, label = w.label, name = std::move(name), origin = std::move(origin),
+                          headers = std::move(headers), body = std::move(body), responder]() mutable {
+      ShellWindow* win = window(label);
+      if (win == nullptr) return responder->error("the window is gone");
+      dispatch_ipc(*win, std::move(name), std::move(origin), std::move(headers), std::move(body), responder);
+    });
+    return;
+  }
   const bool is_json = header_value(headers, "content-type").value_or("").rfind("application/json", 0) == 0;
   auto parse_json = [&](const Bytes& bytes) -> Expected<nlohmann::json> {
     if (bytes.empty()) return nlohmann::json::object();
@@ -403,7 +414,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(injected_script(wc.label, options_.automation).c_str(),
+  WebKitUserScript* script = webkit_user_script_new(page_init_script(wc.label, options_.automation, nullptr).c_str(),
                                                     WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
@@ -413,9 +424,12 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
       "enable-media-stream", TRUE, "enable-webaudio", TRUE, "enable-mediasource", TRUE, "enable-developer-extras",
       options_.automation ? TRUE : FALSE, "enable-write-console-messages-to-stdout", options_.automation ? TRUE : FALSE,
       "javascript-can-access-clipboard", TRUE, "media-playback-requires-user-gesture", FALSE, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                            content, "settings", settings, "is-controlled-by-automation",
-                                            options_.automation ? TRUE : FALSE, nullptr));
+  // Every window after the first shares the first one's web process (one process, not one each).
+  WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "related-view", related,
+                                            "user-content-manager", content, "settings", settings,
+                                            "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                            nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   w->view = view;
@@ -473,8 +487,16 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                    }),
                    raw);
 
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer self) {
+                     auto* shell = static_cast<ShellImpl*>(self);
+                     if (ShellWindow* sw = shell->window_for_view(v)) reload_after_web_process_ended(*shell, *sw, reason);
+                   }),
+                   this);
+
   connect_window_events(*raw);
-  webkit_web_view_load_uri(view, page_url(wc.url).c_str());
+  w->start_url = page_url(wc.url);
+  webkit_web_view_load_uri(view, w->start_url.c_str());
   gtk_widget_show(GTK_WIDGET(view));
   if (wc.visible) gtk_widget_show(window);
   windows_.push_back(std::move(w));
@@ -510,6 +532,7 @@ void ShellImpl::on_command_line(GApplicationCommandLine* cmdline) {
   if (make_router_) router_ = make_router_(*this);
   for (auto& s : services_) s->on_ready(*this);
   if (startup_hook_) startup_hook_(*this);
+  request_gate_.start_up_done();
 }
 
 void ShellImpl::on_command_line_cb(GApplication*, GApplicationCommandLine* cmdline, gpointer self) {

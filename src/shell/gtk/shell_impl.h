@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "shell/gtk/request_gate.h"
 #include "shell/shell.h"
 
 namespace tn::shell {
@@ -26,6 +27,9 @@ struct ShellWindow {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::string start_url;
+  // How often the web process ended under this window's page (it is then reloaded).
+  int web_process_endings = 0;
   // Bumped each time the page (re)loads: channels of an earlier page are closed.
   std::shared_ptr<std::atomic<std::uint64_t>> page_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool destroyed = false;
@@ -63,6 +67,7 @@ class ShellImpl final : public ShellContext {
   std::vector<std::string> window_labels() const override;
   Service* service(const std::string& name) override;
   void exit(int code) override;
+  std::shared_ptr<void> hold_requests() override;
 
   int run(const config::AppConfig& config, const ShellOptions& options);
 
@@ -119,6 +124,7 @@ class ShellImpl final : public ShellContext {
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   bool started_ = false;
+  RequestGate request_gate_;
   std::atomic<bool> exiting_{false};
   bool terminate_armed_ = false;
 };

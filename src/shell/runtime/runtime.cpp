@@ -5,7 +5,14 @@
 
 namespace tn::shell {
 
-Runtime::Runtime()
-    : workers_("tn-worker", std::max(2u, std::thread::hardware_concurrency())), blocking_("tn-blocking", 512) {}
+namespace {
+// A backstop far above what the program ever runs at once, not a working limit.
+constexpr std::size_t kMaxBlockingThreads = 512;
+}  // namespace
+
+std::size_t default_worker_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+Runtime::Runtime(std::size_t worker_threads)
+    : workers_("tn-worker", worker_threads), blocking_("tn-blocking", kMaxBlockingThreads) {}
 
 }  // namespace tn::shell

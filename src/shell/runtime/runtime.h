@@ -1,7 +1,12 @@
-// The asynchronous runtime: workers for command tasks and a blocking pool for device, model and
-// file work. Neither ever runs on the main thread.
+// The asynchronous runtime: workers for short command steps and a blocking pool for device, model,
+// network and file work. Neither ever runs on the main thread.
+//
+// Workers are bounded (one per core, at least two) and must never wait for anything: a task that
+// has blocking work hands it to the blocking pool, which grows as needed, and answers from there.
+// So no task waits for an unrelated one, and at rest both pools give their threads back.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <future>
@@ -12,14 +17,21 @@
 
 namespace tn::shell {
 
+// Workers for this machine: max(2, cores).
+std::size_t default_worker_threads();
+
 class Runtime {
  public:
-  Runtime();
+  explicit Runtime(std::size_t worker_threads = default_worker_threads());
 
-  // Runs a task on a worker; the caller keeps no handle on it.
+  // Runs a short task on a worker; the caller keeps no handle on it. The task must not block.
   void spawn(std::function<void()> task) { workers_.submit(std::move(task)); }
 
-  // Runs blocking work on the blocking pool; the future carries its result or its exception.
+  // Runs blocking work on the blocking pool at once; the caller keeps no handle on it.
+  void spawn_blocking_detached(std::function<void()> work) { blocking_.submit(std::move(work)); }
+
+  // Runs blocking work on the blocking pool at once; the future carries its result or its exception.
+  // Waiting for the future blocks: do that only on the blocking pool, never on a worker.
   template <typename F>
   auto spawn_blocking(F&& work) -> std::future<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;

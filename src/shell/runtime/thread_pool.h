@@ -1,38 +1,34 @@
-// A thread pool that grows when every thread is busy and lets idle threads go after a while.
+// A pool of threads on GLib's thread pool: threads are made when every one is busy (up to a bound,
+// or without one), shared with GLib's other pools while idle, and end on their own after a while at
+// rest; GLib detaches them, so nothing of an ended thread stays behind.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
+
+typedef struct _GThreadPool GThreadPool;  // GLib's, as <glib.h> declares it
 
 namespace tn::shell {
 
 class ThreadPool {
  public:
-  ThreadPool(std::string name, std::size_t max_threads);
+  // `max_threads`: how many tasks may run at once; none for no bound.
+  ThreadPool(std::string name, std::optional<std::size_t> max_threads);
+  // Runs every task already submitted, then ends.
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
+  // Queues the task; it starts at once when fewer than the bound are running.
   void submit(std::function<void()> task);
 
- private:
-  void worker_loop();
+  const std::string& name() const { return name_; }
 
+ private:
   std::string name_;
-  std::size_t max_threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  std::size_t live_ = 0;
-  bool stopping_ = false;
+  GThreadPool* pool_ = nullptr;
 };
 
 }  // namespace tn::shell

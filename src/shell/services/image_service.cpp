@@ -52,7 +52,7 @@ class ImageService final : public Service {
       if (!bytes) return call.responder->error(bytes.error());
       const std::string path = call.args.value("path", std::string());
       if (op == "from_path" && path.empty()) return call.responder->error("from_path needs a \"path\"");
-      shell.runtime().spawn([images = images_, responder = call.responder, data = std::move(*bytes), path] {
+      shell.runtime().spawn_blocking_detached([images = images_, responder = call.responder, data = std::move(*bytes), path] {
         auto image = path.empty() ? decode_image(data) : load_image_file(path);
         if (!image) return responder->error(image.error());
         responder->ok_json(images->add(std::move(*image)));

@@ -146,7 +146,7 @@ class NotificationService final : public Service {
         batch.push_back(std::move(*parsed));
       }
       // A D-Bus round trip to the notification daemon: off the main thread.
-      shell.runtime().spawn(
+      shell.runtime().spawn_blocking_detached(
           [shown = shown_, batch = std::move(batch), app = shell.config().product_name, responder = call.responder] {
             for (const auto& n : batch) {
               if (auto ok = shown->show(n, app); !ok) return responder->error(ok.error());
@@ -157,7 +157,7 @@ class NotificationService final : public Service {
     }
     if (op == "cancel" || op == "remove_active") {
       auto ids = ids_argument(args);
-      shell.runtime().spawn([shown = shown_, ids = std::move(ids), responder = call.responder] {
+      shell.runtime().spawn_blocking_detached([shown = shown_, ids = std::move(ids), responder = call.responder] {
         for (auto id : ids) shown->close(id);
         responder->ok_json(nullptr);
       });

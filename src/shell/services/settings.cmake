@@ -22,6 +22,7 @@ if(NOT TARGET tn_runtime)
     ${CMAKE_SOURCE_DIR}/src/shell/runtime/thread_pool.cpp
     ${CMAKE_SOURCE_DIR}/src/shell/runtime/runtime.cpp)
   target_compile_options(tn_runtime PRIVATE ${TN_WARNINGS})
-  target_link_libraries(tn_runtime PUBLIC tn_common)
+  pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+  target_link_libraries(tn_runtime PUBLIC tn_common PkgConfig::GLIB)
 endif()
 target_link_libraries(tn_settings PUBLIC tn_common tn_runtime PkgConfig::SECRET)

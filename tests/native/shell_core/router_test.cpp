@@ -1,13 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
-
-#include <gtest/gtest.h>
+#include <optional>
 
 #include "fake_app.h"
+#include "fixtures.h"
 #include "lib/command_router.h"
 #include "offline_whisper/body_bytes.h"
 #include "offline_whisper/offline_whisper.h"
+#include "system_audio/system_audio.h"
+#include "wav_builder.h"
 
 namespace tn {
 namespace {
@@ -21,6 +26,12 @@ class RecordingResponder final : public shell::Responder {
   void ok_bytes(shell::Bytes bytes) override { settle("bytes:" + std::to_string(bytes.size())); }
   void error(std::string message) override { settle("error:" + message); }
   std::string wait() { return future_.get(); }
+  // The answer, or none while there is none after `limit` (a hang guard).
+  std::optional<std::string> wait_for(std::chrono::seconds limit) {
+    if (future_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+    return future_.get();
+  }
+  bool answered() { return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
  private:
   void settle(std::string v) {
@@ -65,7 +76,8 @@ class RouterTest : public ::testing::Test {
     seen = std::make_shared<Seen>();
     auto s = seen;
     CommandBodies bodies;
-    bodies.system_audio_start = [s](shell::AppHandle&, std::shared_ptr<shell::Channel> c) -> Expected<commands::CommandAnswer> {
+    bodies.system_audio_start = [s](shell::AppHandle&,
+                                    std::shared_ptr<shell::Channel> c) -> Expected<commands::CommandAnswer> {
       s->channel_id = c->id();
       s->add("system_audio_start");
       return json(48000);
@@ -74,17 +86,19 @@ class RouterTest : public ::testing::Test {
       s->add("system_audio_stop");
       return json(nullptr);
     };
-    bodies.offline_whisper_status = [s](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
+    bodies.offline_whisper_status = [s](shell::AppHandle&,
+                                        offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
       s->add("offline_whisper_status");
       return json{{"available", false}};
     };
-    bodies.offline_whisper_warmup = [s](shell::AppHandle&,
-                                        std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
+    bodies.offline_whisper_warmup =
+        [s](shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
       s->add("offline_whisper_warmup");
       return unexpected(std::string("model missing"));
     };
     bodies.offline_whisper_transcribe = [s](shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>,
-                                            const shell::Payload& body, const shell::Headers& headers) -> Expected<commands::CommandAnswer> {
+                                            const shell::Payload& body,
+                                            const shell::Headers& headers) -> Expected<commands::CommandAnswer> {
       s->body = body;
       s->headers = headers;
       s->add("offline_whisper_transcribe");
@@ -120,9 +134,9 @@ TEST_F(RouterTest, MatchesTheFiveNamesExactly) {
     bool handled;
   };
   const Case cases[] = {
-      {"system_audio_stop", true},        {"offline_whisper_status", true}, {"offline_whisper_warmup", true},
-      {"System_audio_stop", false},       {"system_audio_stop ", false},    {"system_audio_stopx", false},
-      {"OFFLINE_WHISPER_STATUS", false},  {"offline_whisper", false},       {"", false},
+      {"system_audio_stop", true},       {"offline_whisper_status", true}, {"offline_whisper_warmup", true},
+      {"System_audio_stop", false},      {"system_audio_stop ", false},    {"system_audio_stopx", false},
+      {"OFFLINE_WHISPER_STATUS", false}, {"offline_whisper", false},       {"", false},
       {"plugin:store|get", false},
   };
   for (const auto& c : cases) {
@@ -181,12 +195,13 @@ TEST_F(RouterTest, RequestHeadersReachTheCommand) {
 TEST_F(RouterTest, StatusRunsOnTheCallingThreadAndTasksOffIt) {
   std::thread::id status_thread, warmup_thread;
   CommandBodies bodies;
-  bodies.offline_whisper_status = [&](shell::AppHandle&, offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
+  bodies.offline_whisper_status = [&](shell::AppHandle&,
+                                      offline_whisper::OfflineWhisper&) -> Expected<commands::CommandAnswer> {
     status_thread = std::this_thread::get_id();
     return json(nullptr);
   };
-  bodies.offline_whisper_warmup = [&](shell::AppHandle&,
-                                      std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
+  bodies.offline_whisper_warmup =
+      [&](shell::AppHandle&, std::shared_ptr<offline_whisper::OfflineWhisper>) -> Expected<commands::CommandAnswer> {
     warmup_thread = std::this_thread::get_id();
     return json(nullptr);
   };
@@ -206,6 +221,60 @@ TEST(RouterState, MissingSharedStateIsAnErrorAnswer) {
   request.responder = responder;
   ASSERT_TRUE(router.dispatch(request));
   EXPECT_EQ(responder->wait(), "error:state not managed for type `OfflineWhisper`");
+}
+
+// The program's own command bodies on a runtime sized as on a two-core machine.
+class ProgramCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    offline_whisper::testing::write_bytes(
+        resources_.path() / offline_whisper::kModelRelativePath,
+        offline_whisper::testing::read_bytes(offline_whisper::testing::fixture("tiny-en.bin")));
+    app_.state().manage(whisper_, "OfflineWhisper");
+    app_.state().manage(std::make_shared<system_audio::SystemAudioState>(), "SystemAudioState");
+  }
+
+  std::shared_ptr<RecordingResponder> send(const std::string& name, shell::Payload payload = json::object()) {
+    auto responder = std::make_shared<RecordingResponder>();
+    shell::CommandRequest request;
+    request.name = name;
+    request.payload = std::move(payload);
+    request.headers = {{"x-language", "en"}};
+    request.window_label = "main";
+    request.responder = responder;
+    EXPECT_TRUE(router_.dispatch(request)) << name;
+    return responder;
+  }
+
+  offline_whisper::testing::TempDir resources_;
+  testing::FakeApp app_{2, resources_.path()};
+  std::shared_ptr<offline_whisper::OfflineWhisper> whisper_ = std::make_shared<offline_whisper::OfflineWhisper>();
+  CommandRouter router_{app_};
+};
+
+TEST_F(ProgramCommandsTest, SystemAudioStopAnswersWhileTwoTranscriptionsRun) {
+  using namespace std::chrono_literals;
+  ASSERT_EQ(send("offline_whisper_warmup")->wait_for(60s), "ok:null");
+  const shell::Payload wav = offline_whisper::testing::wav_pcm16(std::vector<double>(16000, 0.0));
+
+  std::shared_ptr<RecordingResponder> first, second, stop;
+  {
+    // Holding the engine's lock stands for a long transcription: both calls stay in progress.
+    auto running = whisper_->transcription_lock.lock();
+    ASSERT_TRUE(running.has_value());
+    first = send("offline_whisper_transcribe", wav);
+    second = send("offline_whisper_transcribe", wav);
+    stop = send("system_audio_stop");
+    EXPECT_EQ(stop->wait_for(10s), "ok:null") << "the stop waited for the transcriptions";
+    EXPECT_FALSE(first->answered());
+    EXPECT_FALSE(second->answered());
+  }
+  // Both transcriptions go on to their answers once the engine is free.
+  for (auto* r : {&first, &second}) {
+    auto answer = (*r)->wait_for(60s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->rfind("ok:{", 0), 0u) << *answer;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 import { useAuthStore } from "../../session/auth/authStore";
 import { useStoragePreferenceStore } from "../../session/storage/storagePreferenceStore";
 import { ensureNotificationPermission } from "./notificationPermission";
+import { showWebProcessNotice } from "./webProcessNotice";
 import { replaceWindowOpen } from "./windowOpen";
 
 type Step = () => unknown;
@@ -43,6 +44,7 @@ export function runWindowStartup(label: string, hooks: StartupHooks): void {
   launch(hooks.initRecordingWindowSync, "[recording-sync] start failed:");
   if (label !== "main") return;
 
+  launch(showWebProcessNotice, "[shell] reload notice failed (non-fatal):");
   launch(hooks.initShareLinks, "[deep-link] share links failed (non-fatal):");
   launch(
     hooks.initActionItemLinks,
