@@ -7,7 +7,7 @@ import { getCurrentWindow } from "../../native/window";
 import { toggleFloater } from "../floater/floaterWindow";
 import { quitApp } from "../floater/quitApp";
 
-export const TRAY_ID = "main";
+export const TRAY_ID = "tavronotes";
 
 /** "tray://click": one press or release of a mouse button on the tray icon. */
 export interface TrayClickEvent {
