@@ -8,6 +8,8 @@
   tray_host.py menu             the newest item's menu over com.canonical.dbusmenu (JSON)
   tray_host.py click <label>    sends "clicked" to the menu item with that label
   tray_host.py activate         a left click (Activate); also: secondary, context
+
+With TN_TRAY_ITEM_PID set, only items of that process are driven.
 """
 import json
 import os
@@ -100,6 +102,13 @@ def first_item(bus):
     watcher = bus.get_object(WATCHER, WATCHER_PATH)
     items = watcher.Get(WATCHER, "RegisteredStatusNotifierItems",
                         dbus_interface="org.freedesktop.DBus.Properties")
+    pid = os.environ.get("TN_TRAY_ITEM_PID")
+    if pid:
+        # Only the items of that process (another program may still be registered).
+        dbus_iface = dbus.Interface(bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                    "org.freedesktop.DBus")
+        items = [i for i in items
+                 if int(dbus_iface.GetConnectionUnixProcessID(str(i).split("/", 1)[0])) == int(pid)]
     if not items:
         raise SystemExit("no tray item is registered")
     entry = str(items[-1])  # the newest item

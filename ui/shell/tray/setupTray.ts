@@ -7,7 +7,7 @@ import { getCurrentWindow } from "../../native/window";
 import { toggleFloater } from "../floater/floaterWindow";
 import { quitApp } from "../floater/quitApp";
 
-export const TRAY_ID = "main";
+export const TRAY_ID = "tavronotes";
 
 /** "tray://click": one press or release of a mouse button on the tray icon. */
 export interface TrayClickEvent {
@@ -65,6 +65,8 @@ export async function setupTray(): Promise<void> {
   await listen<TrayClickEvent>("tray://click", (event) => {
     if (event.payload?.id === TRAY_ID) handleTrayClick(event.payload);
   });
+  // A reloaded page finds the icon of its earlier load, whose menu actions died with it.
+  await TrayIcon.removeById(TRAY_ID);
   await TrayIcon.new({
     id: TRAY_ID,
     icon: image,
