@@ -85,7 +85,7 @@ async function waitForDriver(port: number): Promise<void> {
  * program; measures from the session request to the first paint of its page, then, after a rest,
  * the memory of the binary and every process under it (web and network processes).
  */
-async function launch(binary: string): Promise<Launch> {
+async function launch(binary: string, browserName: string): Promise<Launch> {
   const home = mkdtempSync(join(tmpdir(), "tn-bench-home-"));
   for (const d of [".local/share", ".config", ".cache", "Downloads"])
     mkdirSync(join(home, d), { recursive: true });
@@ -107,7 +107,7 @@ async function launch(binary: string): Promise<Launch> {
     const driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
-        browserName: "tavronotes",
+        browserName,
         "webkitgtk:browserOptions": { binary, args: ["--automation"] },
       })
       .build();
@@ -154,11 +154,11 @@ async function sideBySide(): Promise<void> {
   for (let round = 0; round < ROUNDS; round++) {
     // Interleaved, alternating which goes first, so drift of the machine hits both alike.
     if (round % 2 === 0) {
-      program.push(await launch(PROGRAM));
-      bare.push(await launch(BARE_WINDOW));
+      program.push(await launch(PROGRAM, "tavronotes"));
+      bare.push(await launch(BARE_WINDOW, "bare-window"));
     } else {
-      bare.push(await launch(BARE_WINDOW));
-      program.push(await launch(PROGRAM));
+      bare.push(await launch(BARE_WINDOW, "bare-window"));
+      program.push(await launch(PROGRAM, "tavronotes"));
     }
   }
   const row = (name: string, runs: Launch[]) =>

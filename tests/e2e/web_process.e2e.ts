@@ -40,6 +40,18 @@ function webProcesses(program: number): number[] {
   return found;
 }
 
+async function waitUntil(
+  check: () => boolean,
+  timeoutMs: number,
+  what: string,
+): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 describe("the web process", () => {
   let app: App;
   let program: number;
@@ -56,6 +68,11 @@ describe("the web process", () => {
   });
   after(async () => {
     await app?.stop();
+    try {
+      process.kill(program, "SIGTERM"); // its WebDriver session ended with the killed web process
+    } catch {
+      // already gone with the driver
+    }
   });
 
   test("both windows' pages run in one web process", async () => {
@@ -66,65 +83,36 @@ describe("the web process", () => {
     );
   });
 
-  test("when it ends, both pages are reloaded, learn why, and the main window tells the user", async () => {
+  test("when it ends, the program lives on and reloads both pages in one new web process", async () => {
     const [victim] = webProcesses(program);
     process.kill(victim, "SIGKILL");
-
-    await app.waitFor(
-      "window.__TN_IPC__ && window.__TN_IPC__.webProcessEnded",
-      20000,
-    );
-    await app.waitFor(
-      "window.__TN_IPC__.handler !== undefined && !!window.__tn",
-      20000,
-    );
-    assert.deepEqual(
-      await app.run<unknown>("return window.__TN_IPC__.webProcessEnded"),
-      {
-        reason: "crashed",
-        count: 1,
-      },
-    );
-    // The reloaded page reaches native code again.
-    assert.equal(
-      typeof (await app.run<string>(
-        'return window.__tn.invoke("plugin:app|version")',
-      )),
-      "string",
-    );
-    await app.waitFor(
-      "document.querySelectorAll('[role=alertdialog]').length === 1",
-      10000,
-    );
-    const notice = await app.run<string>(
-      "return document.querySelector('[role=alertdialog]').textContent",
-    );
-    assert.match(notice, /TavroNotes was reloaded/);
-    assert.match(
-      notice,
-      /If you were recording, that recording was interrupted/,
-    );
-
-    await app.switchToWindow("floater");
-    await app.waitFor(
-      "window.__TN_IPC__.webProcessEnded && window.__TN_IPC__.handler !== undefined",
-      20000,
-    );
-    assert.equal(
-      await app.run<number>(
-        "return document.querySelectorAll('[role=alertdialog]').length",
-      ),
-      0,
-    );
-    await app.switchToWindow("main");
-
-    assert.equal(
-      webProcesses(program).filter((pid) => pid !== victim).length,
-      1,
-    );
-    assert.match(
-      app.log.join(""),
-      /\[shell\] the web process of window "main" ended \(crashed\); reloading its page/,
+    // WebDriver ends its session when the page's process dies, so the program is watched from
+    // outside: its log, its processes. What the reloaded page does with the flag is covered by the
+    // page's own tests (webProcessNotice).
+    for (const label of ["main", "floater"]) {
+      await waitUntil(
+        () =>
+          app.log
+            .join("")
+            .includes(
+              `[shell] window "${label}" reloaded its page after its web process ended`,
+            ),
+        20000,
+        `the reload of "${label}"`,
+      );
+      assert.match(
+        app.log.join(""),
+        new RegExp(
+          `\\[shell\\] the web process of window "${label}" ended \\(crashed\\); reloading its page`,
+        ),
+      );
+    }
+    const after = webProcesses(program);
+    assert.equal(after.length, 1);
+    assert.notEqual(after[0], victim);
+    assert.ok(
+      readFileSync(`/proc/${program}/stat`, "utf8").length > 0,
+      "the program is still running",
     );
   });
 });

@@ -426,10 +426,9 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
       "javascript-can-access-clipboard", TRUE, "media-playback-requires-user-gesture", FALSE, nullptr);
   // Every window after the first shares the first one's web process (one process, not one each).
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "related-view", related,
-                                            "user-content-manager", content, "settings", settings,
-                                            "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                            nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "related-view", related, "user-content-manager", content,
+      "settings", settings, "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   w->view = view;
@@ -442,8 +441,9 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   ShellWindow* raw = w.get();
   g_object_set_data(G_OBJECT(view), "tn-shell-window", raw);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event != WEBKIT_LOAD_STARTED) return;
                      auto* sw = static_cast<ShellWindow*>(data);
+                     if (event == WEBKIT_LOAD_FINISHED) return report_reload_finished(*sw);
+                     if (event != WEBKIT_LOAD_STARTED) return;
                      sw->page_generation->fetch_add(1);
                      sw->page_listens.clear();
                    }),
@@ -490,7 +490,8 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitWebProcessTerminationReason reason, gpointer self) {
                      auto* shell = static_cast<ShellImpl*>(self);
-                     if (ShellWindow* sw = shell->window_for_view(v)) reload_after_web_process_ended(*shell, *sw, reason);
+                     if (ShellWindow* sw = shell->window_for_view(v))
+                       reload_after_web_process_ended(*shell, *sw, reason);
                    }),
                    this);
 

@@ -30,6 +30,7 @@ struct ShellWindow {
   std::string start_url;
   // How often the web process ended under this window's page (it is then reloaded).
   int web_process_endings = 0;
+  bool reload_pending = false;
   // Bumped each time the page (re)loads: channels of an earlier page are closed.
   std::shared_ptr<std::atomic<std::uint64_t>> page_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool destroyed = false;

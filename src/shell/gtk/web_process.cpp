@@ -28,6 +28,7 @@ const char* termination_reason_name(WebKitWebProcessTerminationReason reason) {
 void reload_after_web_process_ended(ShellImpl& shell, ShellWindow& window, WebKitWebProcessTerminationReason reason) {
   const char* why = termination_reason_name(reason);
   ++window.web_process_endings;
+  window.reload_pending = true;
   std::fprintf(stderr, "[shell] the web process of window \"%s\" ended (%s); reloading its page\n",
                window.label.c_str(), why);
 
@@ -43,6 +44,12 @@ void reload_after_web_process_ended(ShellImpl& shell, ShellWindow& window, WebKi
 
   // The start page, not the route the page was on: that route may be what brought the process down.
   webkit_web_view_load_uri(window.view, window.start_url.c_str());
+}
+
+void report_reload_finished(ShellWindow& window) {
+  if (!window.reload_pending) return;
+  window.reload_pending = false;
+  std::fprintf(stderr, "[shell] window \"%s\" reloaded its page after its web process ended\n", window.label.c_str());
 }
 
 }  // namespace tn::shell

@@ -23,4 +23,7 @@ const char* termination_reason_name(WebKitWebProcessTerminationReason reason);
 // so that the page can tell the user and see what it lost.
 void reload_after_web_process_ended(ShellImpl& shell, ShellWindow& window, WebKitWebProcessTerminationReason reason);
 
+// Called when a window's page has finished loading; says so once after a reload of the above.
+void report_reload_finished(ShellWindow& window);
+
 }  // namespace tn::shell
