@@ -47,7 +47,10 @@ async function waitUntil(
   }
 }
 
+// The main page's own close handler (the quit flow) is taken away first: these tests drive the
+// shell's close requests with a listener of their own.
 const listenCloseRequests = `
+  window.__tnPages.releaseCloseHandler();
   window.__closeRequests = [];
   await window.__tn.listen("window://close-requested", (e) => window.__closeRequests.push(e.payload));
   return null;`;
@@ -103,7 +106,8 @@ describe("windows", () => {
         decorated: false,
         resizable: false,
         onTop: true,
-        size: { width: 220, height: 72 },
+        // Created at 220×72; its page sizes it for the idle status at once.
+        size: { width: 190, height: 48 },
         ...common,
       },
       all: ["main", "floater"],

@@ -1,3 +1,4 @@
+import { releaseCloseHandler } from "./frame/closeHandler";
 import { create } from "zustand";
 import { injected } from "../native/bridge";
 import { apiClient } from "../session/api/apiClient";
@@ -32,6 +33,8 @@ export function pageTestMode(): boolean {
 export function exposePageTestHooks(): void {
   if (!pageTestMode()) return;
   (window as unknown as { __tnPages: unknown }).__tnPages = {
+    /** Removes the main page's close handler (tests of the shell's own close requests). */
+    releaseCloseHandler,
     /** Status of a GET through the service client (0 when no answer came). */
     async apiGet(path: string): Promise<number> {
       try {

@@ -2,15 +2,25 @@ import { getCurrentWindow } from "../../native/window";
 import { quitApp } from "../floater/quitApp";
 
 let installed = false;
+let released = false;
+let release: (() => void) | null = null;
 
 /** Closing the main window runs the quit flow instead. */
 export async function installCloseHandler(): Promise<void> {
-  if (installed) return;
+  if (installed || released) return;
   installed = true;
-  await getCurrentWindow().onCloseRequested((event) => {
+  release = await getCurrentWindow().onCloseRequested((event) => {
     event.preventDefault();
     quitApp().catch((error: unknown) =>
       console.error("[close] quit failed:", error),
     );
   });
+  if (released) releaseCloseHandler();
+}
+
+/** Takes the handler away again, so the shell's own close plumbing can be tested under automation. */
+export function releaseCloseHandler(): void {
+  released = true;
+  release?.();
+  release = null;
 }
