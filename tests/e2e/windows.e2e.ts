@@ -50,7 +50,7 @@ async function waitUntil(
 // The main page's own close handler (the quit flow) is taken away first: these tests drive the
 // shell's close requests with a listener of their own.
 const listenCloseRequests = `
-  window.__tnPages.releaseCloseHandler();
+  await window.__tnPages.releaseCloseHandler();
   window.__closeRequests = [];
   await window.__tn.listen("window://close-requested", (e) => window.__closeRequests.push(e.payload));
   return null;`;

@@ -1,3 +1,4 @@
+import { invoke } from "../../native/invoke";
 import { getCurrentWindow } from "../../native/window";
 import { quitApp } from "../floater/quitApp";
 
@@ -15,12 +16,16 @@ export async function installCloseHandler(): Promise<void> {
       console.error("[close] quit failed:", error),
     );
   });
-  if (released) releaseCloseHandler();
+  if (released) void releaseCloseHandler();
 }
 
 /** Takes the handler away again, so the shell's own close plumbing can be tested under automation. */
-export function releaseCloseHandler(): void {
+export async function releaseCloseHandler(): Promise<void> {
   released = true;
   release?.();
   release = null;
+  // Settled before it answers, so a listener the caller adds next is not undone by it.
+  await invoke("plugin:event|unlisten", {
+    event: "window://close-requested",
+  }).catch(() => undefined);
 }
