@@ -39,7 +39,7 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 export async function answerFileDialog(
   title: string,
   path: string,
-  timeoutMs = 15000,
+  timeoutMs = 30000,
 ): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   let window = "";
@@ -48,7 +48,28 @@ export async function answerFileDialog(
       throw new Error(`no "${title}" file dialog appeared`);
     await sleep(100);
   }
-  // The chooser maps before it takes the focus; wait until the keyboard really goes to it.
+  // A busy machine may drop a key; each attempt types the whole path again.
+  for (;;) {
+    await focus(window, title, deadline);
+    await run("xdotool", ["key", "--clearmodifiers", "ctrl+l"]);
+    await run("xdotool", ["key", "--clearmodifiers", "ctrl+a"]);
+    await run("xdotool", ["type", "--clearmodifiers", "--delay", "5", path]);
+    // The location field's completion may take the first Enter (to close its list).
+    for (let press = 0; press < 2; press++) {
+      await run("xdotool", ["key", "--clearmodifiers", "Return"]);
+      const pressed = Date.now();
+      while (Date.now() - pressed < 1500) {
+        if (!(await visibleWindow(title))) return;
+        await sleep(100);
+      }
+    }
+    if (Date.now() > deadline)
+      throw new Error(`the "${title}" file dialog did not accept ${path}`);
+  }
+}
+
+/** Waits until the keyboard goes to the chooser: it maps before it takes the focus. */
+async function focus(window: string, title: string, deadline: number) {
   while ((await focusedWindow()) !== window) {
     await run("xdotool", ["windowactivate", "--sync", window]).catch(
       () => undefined,
@@ -60,20 +81,5 @@ export async function answerFileDialog(
     if (Date.now() > deadline)
       throw new Error(`the "${title}" file dialog never took the focus`);
     await sleep(100);
-  }
-  await run("xdotool", ["key", "--clearmodifiers", "ctrl+l"]);
-  await run("xdotool", ["key", "--clearmodifiers", "ctrl+a"]);
-  await run("xdotool", ["type", "--clearmodifiers", "--delay", "5", path]);
-  // The location field's completion may take the first Enter (to close its list), so press it
-  // again while the chooser is still there.
-  for (;;) {
-    await run("xdotool", ["key", "--clearmodifiers", "Return"]);
-    const pressed = Date.now();
-    while (Date.now() - pressed < 1500) {
-      if (!(await visibleWindow(title))) return;
-      await sleep(100);
-    }
-    if (Date.now() > deadline)
-      throw new Error(`the "${title}" file dialog did not accept ${path}`);
   }
 }
