@@ -100,7 +100,7 @@ describe("settings, account and the organisation storage gate", () => {
     await go(app, "/");
     await go(app, "/settings?openStorageDropdown=true");
     await app.waitFor(
-      "document.querySelector(\"[data-testid='storage-row-Google Drive']\")?.textContent.includes('Connected')",
+      "document.querySelector(\"[data-testid='storage-row-Google Drive']\")?.textContent === 'Google DriveConnected'",
       10000,
     );
     await click(app, "[data-testid='storage-row-Google Drive']");
