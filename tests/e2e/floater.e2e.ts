@@ -7,6 +7,7 @@ import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { App, PROGRAM, runProcess } from "./harness";
+import { answerFileDialog } from "./fileDialog";
 import { PagesTestBed, clickText, session, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
@@ -397,14 +398,7 @@ describe("floating widget, tray, links and quitting in the real program", () => 
       await waitStatus("recording");
       await app.waitFor("document.body.textContent.includes('Capture Photo')");
       await clickText(app, "Capture Photo");
-      // The desktop's file chooser: type the path into its location field.
-      await sleep(1500);
-      const xdo = (...args: string[]) => runProcess("xdotool", args);
-      await xdo("key", "--clearmodifiers", "ctrl+l");
-      await sleep(300);
-      await xdo("type", "--delay", "10", photo);
-      await sleep(300);
-      await xdo("key", "Return");
+      await answerFileDialog("Open", photo);
       await app.waitFor("window.__tnRecorder.state().photos === 1", 15000);
       await app.waitFor(
         "document.body.textContent.includes('Captured this session · 1')",

@@ -83,9 +83,9 @@ describe("Home and audio-file import", () => {
   });
 
   test("Home shows this month's figures from the service and the queue's count", async () => {
-    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    // Seeded before the session starts, so Home's first read of the figures already sees them.
     await bed.service.seedRecordings(SEED_EMAILS.individual, { count: 3 });
-    await go(app, "/history");
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await go(app, "/");
     await app.waitFor(
       "document.querySelector('[data-testid=home-meetings]')?.textContent === '3'",

@@ -242,6 +242,35 @@ describe("fault switches for uploads", () => {
     });
   });
 
+  it("moves the user's own recording to the cloud in place, and never takes over another account's id", async () => {
+    const owner = await get().signIn(SEED_EMAILS.individual);
+    const [id] = await get().control.seedRecordings(SEED_EMAILS.individual, {
+      count: 1,
+      record: { id: "rec-1", file_location: "local" },
+    });
+    expect(id).toBe("rec-1");
+    const moved = await post(
+      "/api/database/cloud/upload",
+      owner.token,
+      uploadForm(new Uint8Array([1, 2, 3]), { idempotency_key: "m1" }),
+    );
+    expect(dig(moved.body, "data", "id")).toBe("rec-1");
+    const mine = await get().control.recordings(SEED_EMAILS.individual);
+    expect(mine).toHaveLength(1);
+    expect(mine[0]!.record.file_location).toBe("s3");
+
+    const other = await get().signIn(SEED_EMAILS.termsPending);
+    const taken = await post(
+      "/api/database/cloud/upload",
+      other.token,
+      uploadForm(new Uint8Array([4]), { idempotency_key: "m2" }),
+    );
+    expect(dig(taken.body, "data", "id")).not.toBe("rec-1");
+    expect(
+      (await get().control.recordings(SEED_EMAILS.individual))[0]!.audio!.size,
+    ).toBe(3);
+  });
+
   it("refuses connections while unreachable and answers again afterwards with its state", async () => {
     const { token } = await get().signIn(SEED_EMAILS.individual);
     await get().control.goUnreachable(400);

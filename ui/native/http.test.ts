@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
-import { nativeFetch } from "./http";
+import { encodeFormData, nativeFetch } from "./http";
 
 let shell: FakeShell;
 beforeEach(() => {
@@ -88,5 +88,35 @@ describe("nativeFetch", () => {
     });
     expect(response.ok).toBe(false);
     expect(response.status).toBe(413);
+  });
+});
+
+describe("encodeFormData", () => {
+  it("writes each field and a file's bytes unchanged between its boundaries", async () => {
+    const audio = new Uint8Array(70000).map((_, i) => (i * 31) % 256);
+    const form = new FormData();
+    form.append("upload_id", "u-1");
+    form.append(
+      "chunk_file",
+      new Blob([audio], { type: "audio/wav" }),
+      'a"b.wav',
+    );
+    const { bytes, contentType } = await encodeFormData(form);
+    const boundary = contentType.split("boundary=")[1]!;
+    expect(contentType.startsWith("multipart/form-data; boundary=")).toBe(true);
+    const text = new TextDecoder("latin1").decode(bytes);
+    const fileHead =
+      `--${boundary}\r\nContent-Disposition: form-data; name="chunk_file"; filename="a%22b.wav"\r\n` +
+      "Content-Type: audio/wav\r\n\r\n";
+    const head =
+      `--${boundary}\r\nContent-Disposition: form-data; name="upload_id"\r\n\r\nu-1\r\n` +
+      fileHead;
+    expect(text.startsWith(head)).toBe(true);
+    expect(bytes.subarray(head.length, head.length + audio.length)).toEqual(
+      audio,
+    );
+    expect(text.slice(head.length + audio.length)).toBe(
+      `\r\n--${boundary}--\r\n`,
+    );
   });
 });

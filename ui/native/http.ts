@@ -21,11 +21,57 @@ export interface NativeFetchInit {
 
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
 
+/** A form field's name or file name as browsers escape it inside a part's header. */
+function escapeFormName(name: string): string {
+  return name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22");
+}
+
+function blobBytes(blob: Blob): Promise<ArrayBuffer> {
+  return new Promise((done, fail) => {
+    const reader = new FileReader();
+    reader.onload = () => done(reader.result as ArrayBuffer);
+    reader.onerror = () =>
+      fail(reader.error ?? new Error("could not read a form file"));
+    reader.readAsArrayBuffer(blob);
+  });
+}
+
+/**
+ * multipart/form-data of a form, built here: WebKit cannot read a form holding a blob of a few
+ * megabytes back through a Request ("Unable to read form data blob"), while the blob alone reads.
+ */
+export async function encodeFormData(
+  form: FormData,
+): Promise<{ bytes: Uint8Array; contentType: string }> {
+  const boundary = `----TavroNotesFormBoundary${crypto.randomUUID().replace(/-/g, "")}`;
+  const encoder = new TextEncoder();
+  const pieces: Uint8Array[] = [];
+  for (const [name, value] of form.entries()) {
+    let head = `--${boundary}\r\nContent-Disposition: form-data; name="${escapeFormName(name)}"`;
+    if (typeof value === "string") {
+      pieces.push(encoder.encode(`${head}\r\n\r\n`), encoder.encode(value));
+    } else {
+      head += `; filename="${escapeFormName(value.name)}"\r\nContent-Type: ${value.type || "application/octet-stream"}\r\n\r\n`;
+      pieces.push(encoder.encode(head), new Uint8Array(await blobBytes(value)));
+    }
+    pieces.push(encoder.encode("\r\n"));
+  }
+  pieces.push(encoder.encode(`--${boundary}--\r\n`));
+  const bytes = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.length;
+  }
+  return { bytes, contentType: `multipart/form-data; boundary=${boundary}` };
+}
+
 /** Reads any fetch body into bytes, with the content type a browser would send for it. */
 async function encodeBody(
   body: BodyInit,
   method: string,
 ): Promise<{ bytes: Uint8Array; contentType: string | null }> {
+  if (body instanceof FormData) return encodeFormData(body);
   const request = new Request("http://localhost/", { method, body });
   const bytes = new Uint8Array(await request.arrayBuffer());
   return { bytes, contentType: request.headers.get("content-type") };

@@ -182,7 +182,13 @@ function cloudUpload(deps: ServiceDeps, book: RecordingBook) {
       if (found) return ok(recordingJson(found));
     }
     const wanted = fieldText(parts, "existing_recording_id");
-    const id = wanted && !book.recordings.has(wanted) ? wanted : randomUUID();
+    // The user's own record of that id (a recording kept on the device until now) moves to the
+    // cloud in place; another account's id is never taken over.
+    const earlier = wanted ? book.ofUser(user.id, wanted) : undefined;
+    const id =
+      wanted && (earlier || !book.recordings.has(wanted))
+        ? wanted
+        : randomUUID();
     const object = book.putObject(audio.data, "audio/wav");
     const duration = Number(fieldText(parts, "duration"));
     const stored = book.add({
@@ -193,7 +199,9 @@ function cloudUpload(deps: ServiceDeps, book: RecordingBook) {
         file_name:
           fieldText(parts, "file_name") ?? audio.fileName ?? "Recording",
         file_tags: tagsOf(fieldText(parts, "file_tags")),
-        created_at: new Date(deps.state.now()).toISOString(),
+        created_at:
+          earlier?.record.created_at ??
+          new Date(deps.state.now()).toISOString(),
         duration: Number.isFinite(duration) ? duration : 0,
         file_location: place.location,
         file_url: null,
@@ -215,7 +223,7 @@ function cloudUpload(deps: ServiceDeps, book: RecordingBook) {
       },
       transcript: parseTranscript(fieldText(parts, "transcript_data")),
       audioObjectKey: object.key,
-      attachments: [],
+      attachments: earlier?.attachments ?? [],
     });
     if (key) book.idempotency.set(`${user.id}:${key}`, id);
     return ok(recordingJson(stored));
