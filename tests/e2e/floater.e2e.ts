@@ -57,6 +57,42 @@ function running(pid: number): boolean {
   }
 }
 
+interface MappedWindow {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * The program's viewable windows at least 500 pixels wide (the main window, not the widget) as the
+ * X server sees them: what is really mapped and where, whatever the toolkit believes.
+ */
+async function viewableMainWindows(pid: number): Promise<MappedWindow[]> {
+  const { output } = await runProcess("xdotool", [
+    "search",
+    "--pid",
+    String(pid),
+  ]);
+  // Only window ids: xdotool's complaints about a window that just went away are not ids
+  // (xwininfo given a word waits for a click on the screen).
+  const ids = output.split(/\s+/).filter((t) => /^\d+$/.test(t));
+  const found: MappedWindow[] = [];
+  for (const id of ids) {
+    const info = (await runProcess("xwininfo", ["-id", id])).output;
+    const number = (re: RegExp) => Number(re.exec(info)?.[1] ?? NaN);
+    const window = {
+      x: number(/Absolute upper-left X: +(-?\d+)/),
+      y: number(/Absolute upper-left Y: +(-?\d+)/),
+      width: number(/Width: (\d+)/),
+      height: number(/Height: (\d+)/),
+    };
+    if (/Map State: IsViewable/.test(info) && window.width >= 500)
+      found.push(window);
+  }
+  return found;
+}
+
 /** Every recording file saved under the home's recordings folder. */
 function savedRecordings(home: string): string[] {
   const root = join(home, "Downloads", "TavroNotes");
@@ -266,6 +302,7 @@ describe("floating widget, tray, links and quitting in the real program", () => 
 
   test("the widget drives the recorder while the main window stays minimised and off every monitor", async () => {
     await win("main", "minimize");
+    await waitWindow("main", { minimized: true }, 5000);
     await waitWindow("floater", { visible: true }, 2000);
     const monitors = await win<
       {
@@ -273,34 +310,34 @@ describe("floating widget, tray, links and quitting in the real program", () => 
         size: { width: number; height: number };
       }[]
     >("main", "available_monitors");
-    const size = await win<{ width: number; height: number }>(
-      "main",
-      "outer_size",
-    );
-    const onAMonitor = (g: Geometry) =>
-      g.visible &&
-      !g.minimized &&
+    const onAMonitor = (w: MappedWindow) =>
       monitors.some(
         (m) =>
-          g.x < m.position.x + m.size.width &&
-          g.x + size.width > m.position.x &&
-          g.y < m.position.y + m.size.height &&
-          g.y + size.height > m.position.y,
+          w.x < m.position.x + m.size.width &&
+          w.x + w.width > m.position.x &&
+          w.y < m.position.y + m.size.height &&
+          w.y + w.height > m.position.y,
       );
+    const pid = programPid(app);
     await clickInFloater("Start Recording");
-    const seen: Geometry[] = [];
+    const seen: MappedWindow[][] = [];
     const deadline = Date.now() + 20000;
     while ((await recorderState()).status !== "recording") {
-      seen.push(await geometry("main"));
+      seen.push(await viewableMainWindows(pid));
       assert.ok(
         Date.now() < deadline,
         `the recording started: ${JSON.stringify(await recorderState())}`,
       );
     }
-    seen.push(await geometry("main"));
-    assert.ok(seen.length > 1, "positions were sampled while it started");
+    // The main window is put back after the start: watched until it is minimised again.
+    const settled = Date.now() + 1500;
+    while (Date.now() < settled || !(await geometry("main")).minimized) {
+      seen.push(await viewableMainWindows(pid));
+      assert.ok(Date.now() < deadline, "the main window was minimised again");
+    }
+    assert.ok(seen.length > 1, "the screen was sampled while it started");
     assert.deepEqual(
-      seen.filter(onAMonitor),
+      seen.flat().filter(onAMonitor),
       [],
       "the main window never showed on a monitor",
     );
@@ -480,27 +517,10 @@ describe("quitting while recording", () => {
             Date.now() < deadline,
             "the program ended within the exit cap",
           );
-          if (!cameForward) {
-            const { output } = await runProcess("xdotool", [
-              "search",
-              "--pid",
-              String(pid),
-            ]);
-            for (const id of output.trim().split(/\s+/).filter(Boolean)) {
-              const info = (await runProcess("xwininfo", ["-id", id])).output;
-              const width = Number(/Width: (\d+)/.exec(info)?.[1] ?? 0);
-              const x = Number(
-                /Absolute upper-left X: +(-?\d+)/.exec(info)?.[1] ?? -1,
-              );
-              if (
-                /Map State: IsViewable/.test(info) &&
-                width >= 500 &&
-                x >= 0 &&
-                x < 1920
-              )
-                cameForward = true;
-            }
-          }
+          if (!cameForward)
+            cameForward = (await viewableMainWindows(pid)).some(
+              (w) => w.x >= 0 && w.x < 1920,
+            );
           await sleep(50);
         }
         assert.ok(cameForward, "the main window came forward before the exit");

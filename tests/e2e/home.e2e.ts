@@ -103,109 +103,99 @@ describe("Home and audio-file import", () => {
     );
   });
 
-  test(
-    "a 12 MiB WAV goes up in three chunks, is transcribed and saved on this computer byte for byte",
-    {
-      skip: "WebKitGTK cannot read back a FormData holding a large blob; the upload's byte-built multipart body is not landed yet",
-    },
-    async () => {
-      const file = join(app.home, "Downloads", "board-meeting.wav");
-      const audio = wavOfSize(12 * MiB);
-      writeFileSync(file, audio);
-      await go(app, "/");
-      await click(app, "button", "Upload a recording");
-      await answerFileDialog("Open", file);
-      await app.waitFor(
-        `!!document.querySelector('[role=dialog][aria-label="Upload Recording"]')`,
-        10000,
-      );
-      assert.ok(
-        await app.run<boolean>(
-          `return document.body.textContent.includes("12.0 MB")`,
-        ),
-      );
-      await click(app, "button", "Upload & Transcribe");
-      await app.waitFor(
-        `!!document.querySelector('[role=dialog][aria-label="Save Recording"]')`,
-        60000,
-      );
-      const stored = (await (
-        await fetch(`${bed.service.origin}/__test/imports`)
-      ).json()) as { data: { sha256: string; size: number }[] };
-      assert.equal(stored.data.at(-1)!.sha256, sha(audio));
-      const requests = await bed.service.requests();
-      assert.equal(
-        requests.filter((r) => r.path === "/api/file/chunked/upload").length,
-        3,
-      );
-      const input = await app.run<string>(
-        `return document.querySelector('[role=dialog][aria-label="Save Recording"] input').value`,
-      );
-      assert.equal(input, "board-meeting");
-      await click(
-        app,
-        `[role=dialog][aria-label="Save Recording"] button`,
-        "Local",
-      );
-      await click(
-        app,
-        `[role=dialog][aria-label="Save Recording"] button`,
-        "Save Recording",
-      );
-      await app.waitFor("window.location.hash === '#/history'", 30000);
-      const recordings = await bed.service.recordings(SEED_EMAILS.individual);
-      const saved = recordings.find(
-        (r) => r.record.file_name === "board-meeting",
-      );
-      assert.ok(saved, "registered with the service");
-      assert.equal(saved!.record.recording_type, "pre-recorded");
-      const folder = join(
-        app.home,
-        "Downloads",
-        "TavroNotes",
-        "1",
-        String(saved!.record.id),
-      );
-      assert.ok(readdirSync(folder).includes("board-meeting.wav"));
-      assert.equal(
-        sha(readFileSync(join(folder, "board-meeting.wav"))),
-        sha(audio),
-      );
-    },
-  );
+  test("a 12 MiB WAV goes up in three chunks, is transcribed and saved on this computer byte for byte", async () => {
+    const file = join(app.home, "Downloads", "board-meeting.wav");
+    const audio = wavOfSize(12 * MiB);
+    writeFileSync(file, audio);
+    await go(app, "/");
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", file);
+    await app.waitFor(
+      `!!document.querySelector('[role=dialog][aria-label="Upload Recording"]')`,
+      10000,
+    );
+    assert.ok(
+      await app.run<boolean>(
+        `return document.body.textContent.includes("12.0 MB")`,
+      ),
+    );
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(
+      `!!document.querySelector('[role=dialog][aria-label="Save Recording"]')`,
+      60000,
+    );
+    const stored = (await (
+      await fetch(`${bed.service.origin}/__test/imports`)
+    ).json()) as { data: { sha256: string; size: number }[] };
+    assert.equal(stored.data.at(-1)!.sha256, sha(audio));
+    const requests = await bed.service.requests();
+    assert.equal(
+      requests.filter((r) => r.path === "/api/file/chunked/upload").length,
+      3,
+    );
+    const input = await app.run<string>(
+      `return document.querySelector('[role=dialog][aria-label="Save Recording"] input').value`,
+    );
+    assert.equal(input, "board-meeting");
+    await click(
+      app,
+      `[role=dialog][aria-label="Save Recording"] button`,
+      "Local",
+    );
+    await click(
+      app,
+      `[role=dialog][aria-label="Save Recording"] button`,
+      "Save Recording",
+    );
+    await app.waitFor("window.location.hash === '#/history'", 30000);
+    const recordings = await bed.service.recordings(SEED_EMAILS.individual);
+    const saved = recordings.find(
+      (r) => r.record.file_name === "board-meeting",
+    );
+    assert.ok(saved, "registered with the service");
+    assert.equal(saved!.record.recording_type, "pre-recorded");
+    const folder = join(
+      app.home,
+      "Downloads",
+      "TavroNotes",
+      "1",
+      String(saved!.record.id),
+    );
+    assert.ok(readdirSync(folder).includes("board-meeting.wav"));
+    assert.equal(
+      sha(readFileSync(join(folder, "board-meeting.wav"))),
+      sha(audio),
+    );
+  });
 
-  test(
-    "a failed job and a file over 1 GiB show their errors",
-    { skip: "needs the byte-built multipart upload that is not landed yet" },
-    async () => {
-      const small = join(app.home, "Downloads", "short.wav");
-      writeFileSync(small, wavOfSize(64 * 1024));
-      await fetch(`${bed.service.origin}/__test/imports/switches`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ fail: "The audio could not be decoded." }),
-      });
-      await go(app, "/");
-      await click(app, "button", "Upload a recording");
-      await answerFileDialog("Open", small);
-      await click(app, "button", "Upload & Transcribe");
-      await app.waitFor(bodyHas("The audio could not be decoded."), 60000);
-      await click(app, "button", "Cancel");
+  test("a failed job and a file over 1 GiB show their errors", async () => {
+    const small = join(app.home, "Downloads", "short.wav");
+    writeFileSync(small, wavOfSize(64 * 1024));
+    await fetch(`${bed.service.origin}/__test/imports/switches`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ fail: "The audio could not be decoded." }),
+    });
+    await go(app, "/");
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", small);
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(bodyHas("The audio could not be decoded."), 60000);
+    await click(app, "button", "Cancel");
 
-      const huge = join(app.home, "Downloads", "huge.wav");
-      const fd = openSync(huge, "w");
-      ftruncateSync(fd, 1024 * MiB + 1);
-      closeSync(fd);
-      await click(app, "button", "Upload a recording");
-      await answerFileDialog("Open", huge);
-      await click(app, "button", "Upload & Transcribe");
-      await app.waitFor(
-        bodyHas("That file is larger than the 1 GB limit."),
-        15000,
-      );
-      await click(app, "button", "Cancel");
-    },
-  );
+    const huge = join(app.home, "Downloads", "huge.wav");
+    const fd = openSync(huge, "w");
+    ftruncateSync(fd, 1024 * MiB + 1);
+    closeSync(fd);
+    await click(app, "button", "Upload a recording");
+    await answerFileDialog("Open", huge);
+    await click(app, "button", "Upload & Transcribe");
+    await app.waitFor(
+      bodyHas("That file is larger than the 1 GB limit."),
+      15000,
+    );
+    await click(app, "button", "Cancel");
+  });
 
   test("Start Recording on Home reaches the recording screen", async () => {
     await go(app, "/");

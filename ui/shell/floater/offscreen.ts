@@ -65,9 +65,14 @@ export async function runWithMainOffscreen<T>(
           await main.show();
           await main.setFocus();
         } else if (wasMinimized) {
-          await main.minimize();
-          await waitUntilMinimized(main);
+          // Taken down, put back and minimised while unmapped, then mapped minimised: the window
+          // manager never takes over a window that sits off every monitor, which it may place
+          // on screen instead of keeping it minimised.
+          await main.hide();
           await main.setPosition(back);
+          await main.minimize();
+          await main.show();
+          await waitUntilMinimized(main);
         } else {
           await main.hide();
           await main.setPosition(back);
