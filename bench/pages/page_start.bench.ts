@@ -40,7 +40,11 @@ function median(values: number[]): number {
 
 async function sample(): Promise<Sample> {
   const home = launch === "again" ? homeRunBefore() : undefined;
-  const app = await App.start({ home });
+  // Mesa's shader cache is written by the web process even while the program shuts down.
+  const app = await App.start({
+    home,
+    env: { MESA_SHADER_CACHE_DISABLE: "true", MESA_GLSL_CACHE_DISABLE: "true" },
+  });
   try {
     // Let start-up settle, so every call of the first screen has finished.
     await app.waitFor(

@@ -95,6 +95,8 @@ async function launch(binary: string, browserName: string): Promise<Launch> {
     XDG_DATA_HOME: join(home, ".local/share"),
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_CACHE_HOME: join(home, ".cache"),
+    MESA_SHADER_CACHE_DISABLE: "true",
+    MESA_GLSL_CACHE_DISABLE: "true",
   };
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {

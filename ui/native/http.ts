@@ -1,4 +1,9 @@
 import { invoke } from "./invoke";
+import {
+  encodeMultipart,
+  type FormField,
+  type MultipartBody,
+} from "./multipartBody";
 
 // Fetch through the shell's native HTTP client (libcurl): the whole request body is read into memory
 // and handed over, the answer comes back as a standard Response.
@@ -21,11 +26,6 @@ export interface NativeFetchInit {
 
 const NULL_BODY_STATUSES = new Set([101, 103, 204, 205, 304]);
 
-/** A form field's name or file name as browsers escape it inside a part's header. */
-function escapeFormName(name: string): string {
-  return name.replace(/\r/g, "%0D").replace(/\n/g, "%0A").replace(/"/g, "%22");
-}
-
 function blobBytes(blob: Blob): Promise<ArrayBuffer> {
   return new Promise((done, fail) => {
     const reader = new FileReader();
@@ -40,30 +40,21 @@ function blobBytes(blob: Blob): Promise<ArrayBuffer> {
  * multipart/form-data of a form, built here: WebKit cannot read a form holding a blob of a few
  * megabytes back through a Request ("Unable to read form data blob"), while the blob alone reads.
  */
-export async function encodeFormData(
-  form: FormData,
-): Promise<{ bytes: Uint8Array; contentType: string }> {
-  const boundary = `----TavroNotesFormBoundary${crypto.randomUUID().replace(/-/g, "")}`;
-  const encoder = new TextEncoder();
-  const pieces: Uint8Array[] = [];
+export async function encodeFormData(form: FormData): Promise<MultipartBody> {
+  const fields: FormField[] = [];
   for (const [name, value] of form.entries()) {
-    let head = `--${boundary}\r\nContent-Disposition: form-data; name="${escapeFormName(name)}"`;
-    if (typeof value === "string") {
-      pieces.push(encoder.encode(`${head}\r\n\r\n`), encoder.encode(value));
-    } else {
-      head += `; filename="${escapeFormName(value.name)}"\r\nContent-Type: ${value.type || "application/octet-stream"}\r\n\r\n`;
-      pieces.push(encoder.encode(head), new Uint8Array(await blobBytes(value)));
-    }
-    pieces.push(encoder.encode("\r\n"));
+    fields.push(
+      typeof value === "string"
+        ? { name, value }
+        : {
+            name,
+            bytes: new Uint8Array(await blobBytes(value)),
+            fileName: value.name,
+            contentType: value.type || "application/octet-stream",
+          },
+    );
   }
-  pieces.push(encoder.encode(`--${boundary}--\r\n`));
-  const bytes = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    bytes.set(piece, at);
-    at += piece.length;
-  }
-  return { bytes, contentType: `multipart/form-data; boundary=${boundary}` };
+  return encodeMultipart(fields);
 }
 
 /** Reads any fetch body into bytes, with the content type a browser would send for it. */

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { parseMultipart } from "../../../tests/service/recordings/multipart";
-import { encodeMultipart } from "./multipartBody";
+import { encodeMultipart } from "../../native/multipartBody";
 import { attachmentFields, cloudUploadFields } from "./saveCalls";
 import { SOURCE_PLATFORM } from "./sourcePlatform";
 

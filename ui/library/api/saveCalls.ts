@@ -7,7 +7,7 @@ import { useAuthStore } from "../../session/auth/authStore";
 import { invalidateStats } from "./cache";
 import type { RecordingInfo } from "./recordingTypes";
 import { OWN_RECORDING_SOURCE, SOURCE_PLATFORM } from "./sourcePlatform";
-import { encodeMultipart, type FormField } from "./multipartBody";
+import { encodeMultipart, type FormField } from "../../native/multipartBody";
 import { segmentToRow, type TranscriptSegment } from "./transcript";
 
 // The three calls that hand a finished recording to the service.

@@ -2,7 +2,7 @@ import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
 import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
-import { encodeMultipart } from "../api/multipartBody";
+import { encodeMultipart } from "../../native/multipartBody";
 
 /** The service's speaker-separation job that rewrites a transcript. */
 export interface DiarizeJob {
