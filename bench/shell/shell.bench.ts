@@ -3,7 +3,7 @@
 // paint and memory at rest (program and its web processes), 10 interleaved rounds, with the
 // program's ratios to the bare window; then the IPC transport (large body round trip, small-call
 // latency, channel lag at 10/s). Run inside the test environment:
-//   bash tests/env/test-env.sh node --import tsx bench/shell/shell.bench.ts
+//   bash tests/env/test-env.sh node --import tsx bench/shell/shell.bench.ts [rounds, 10 by default]
 import { readFileSync, mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { execFileSync, spawn } from "node:child_process";
 import { tmpdir } from "node:os";
@@ -12,7 +12,7 @@ import { Builder } from "selenium-webdriver";
 import { App, PROGRAM, ROOT, freePort } from "../../tests/e2e/harness";
 
 const BARE_WINDOW = join(ROOT, "build", "bench", "shell", "tn_bare_window");
-const ROUNDS = 10;
+const ROUNDS = Number(process.argv[2] ?? 10);
 const REST_MS = 3000;
 
 function stats(values: number[]): string {
@@ -47,6 +47,8 @@ function memoryKiB(pid: number): { pss: number; rss: number } {
 }
 
 interface Launch {
+  /** From the session request to the start of the page's navigation. */
+  navigationMs: number;
   paintMs: number;
   rssKiB: number;
   pssKiB: number;
@@ -114,16 +116,16 @@ async function launch(binary: string, browserName: string): Promise<Launch> {
       })
       .build();
     try {
-      const paint = (await driver.executeAsyncScript(`
+      const [navigation, paint] = (await driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
         (async () => {
           for (let i = 0; i < 500; i++) {
             const p = performance.getEntriesByType("paint");
-            if (p.length) return performance.timeOrigin + p[0].startTime;
+            if (p.length) return [performance.timeOrigin, performance.timeOrigin + p[0].startTime];
             await new Promise((r) => setTimeout(r, 10));
           }
-          return NaN;
-        })().then(done);`)) as number;
+          return [NaN, NaN];
+        })().then(done);`)) as [number, number];
       await new Promise((r) => setTimeout(r, REST_MS));
       const pids = descendants(driverProcess.pid ?? 0).slice(1);
       let rssKiB = 0;
@@ -135,7 +137,13 @@ async function launch(binary: string, browserName: string): Promise<Launch> {
         pssKiB += m.pss;
         if (commandName(pid).startsWith("WebKitWebProces")) webProcesses++;
       }
-      return { paintMs: paint - t0, rssKiB, pssKiB, webProcesses };
+      return {
+        navigationMs: navigation - t0,
+        paintMs: paint - t0,
+        rssKiB,
+        pssKiB,
+        webProcesses,
+      };
     } finally {
       await driver.quit().catch(() => undefined);
     }
@@ -164,7 +172,8 @@ async function sideBySide(): Promise<void> {
     }
   }
   const row = (name: string, runs: Launch[]) =>
-    `${name.padEnd(12)} first paint ${stats(runs.map((r) => r.paintMs))} ms | ` +
+    `${name.padEnd(12)} page navigation starts ${median(runs.map((r) => r.navigationMs)).toFixed(0)} ms, ` +
+    `first paint ${stats(runs.map((r) => r.paintMs))} ms | ` +
     `RSS ${(median(runs.map((r) => r.rssKiB)) / 1024).toFixed(1)} MiB, PSS ${(median(runs.map((r) => r.pssKiB)) / 1024).toFixed(1)} MiB (medians) | ` +
     `web processes ${median(runs.map((r) => r.webProcesses))}`;
   console.log(

@@ -12,6 +12,7 @@
 #include "shell/gtk/ipc_responder.h"
 #include "shell/gtk/media_permissions.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/render_policy.h"
 #include "shell/gtk/web_process.h"
 
 namespace tn::shell {
@@ -19,6 +20,10 @@ namespace tn::shell {
 namespace {
 
 constexpr const char* kScheme = "app";
+// The hidden windows' pages start this long after the first page's load event (once it has drawn
+// its first screen), or after the cap.
+constexpr guint kDeferredPageDelayMs = 1500;
+constexpr guint kDeferredPageCapMs = 5000;
 
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
@@ -424,6 +429,9 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
       "enable-media-stream", TRUE, "enable-webaudio", TRUE, "enable-mediasource", TRUE, "enable-developer-extras",
       options_.automation ? TRUE : FALSE, "enable-write-console-messages-to-stdout", options_.automation ? TRUE : FALSE,
       "javascript-can-access-clipboard", TRUE, "media-playback-requires-user-gesture", FALSE, nullptr);
+  if (!gpu_present_) {
+    g_object_set(settings, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  }
   // Every window after the first shares the first one's web process (one process, not one each).
   WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->view;
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
@@ -440,14 +448,21 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
 
   ShellWindow* raw = w.get();
   g_object_set_data(G_OBJECT(view), "tn-shell-window", raw);
-  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     auto* sw = static_cast<ShellWindow*>(data);
-                     if (event == WEBKIT_LOAD_FINISHED) return report_reload_finished(*sw);
-                     if (event != WEBKIT_LOAD_STARTED) return;
-                     sw->page_generation->fetch_add(1);
-                     sw->page_listens.clear();
-                   }),
-                   raw);
+  g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* sw = static_cast<ShellWindow*>(data);
+        if (event == WEBKIT_LOAD_FINISHED) {
+          // Later than the first page's load event, so that it draws its first screen alone.
+          if (!sw->page_load_deferred && !sw->shell->windows_.empty() && sw->shell->windows_.front().get() == sw) {
+            g_timeout_add(kDeferredPageDelayMs, ShellImpl::load_deferred_pages_cb, sw->shell);
+          }
+          return report_reload_finished(*sw);
+        }
+        if (event != WEBKIT_LOAD_STARTED) return;
+        sw->page_generation->fetch_add(1);
+        sw->page_listens.clear();
+      }),
+      raw);
   g_signal_connect(view, "decide-policy",
                    G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) -> gboolean {
@@ -497,7 +512,11 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
 
   connect_window_events(*raw);
   w->start_url = page_url(wc.url);
-  webkit_web_view_load_uri(view, w->start_url.c_str());
+  if (!wc.visible && !windows_.empty()) {
+    w->page_load_deferred = true;
+  } else {
+    webkit_web_view_load_uri(view, w->start_url.c_str());
+  }
   gtk_widget_show(GTK_WIDGET(view));
   if (wc.visible) gtk_widget_show(window);
   windows_.push_back(std::move(w));
@@ -507,6 +526,23 @@ void ShellImpl::create_windows() {
   for (const auto& wc : config_->windows) {
     if (wc.create) create_window(wc);
   }
+  // Should the first page never finish loading, the others do not wait for it forever.
+  g_timeout_add(kDeferredPageCapMs, load_deferred_pages_cb, this);
+}
+
+void ShellImpl::load_deferred_pages() {
+  if (deferred_pages_loaded_) return;
+  deferred_pages_loaded_ = true;
+  for (auto& w : windows_) {
+    if (!w->page_load_deferred || w->destroyed) continue;
+    w->page_load_deferred = false;
+    webkit_web_view_load_uri(w->view, w->start_url.c_str());
+  }
+}
+
+gboolean ShellImpl::load_deferred_pages_cb(gpointer self) {
+  static_cast<ShellImpl*>(self)->load_deferred_pages();
+  return G_SOURCE_REMOVE;
 }
 
 void ShellImpl::on_command_line(GApplicationCommandLine* cmdline) {

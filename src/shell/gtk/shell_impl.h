@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "shell/gtk/render_policy.h"
 #include "shell/gtk/request_gate.h"
 #include "shell/shell.h"
 
@@ -44,6 +45,9 @@ struct ShellWindow {
   // Moved beyond every monitor: on X11 the window is then unmanaged (override-redirect), since
   // window managers keep managed windows partly on screen.
   bool parked = false;
+  // A window hidden at start loads its page once the first window's page has loaded, so that the
+  // two pages do not share the web process while the first one starts.
+  bool page_load_deferred = false;
 };
 
 // Why a window is asked to close; the page sees it as the close request's "reason".
@@ -110,6 +114,9 @@ class ShellImpl final : public ShellContext {
  private:
   void create_windows();
   void create_window(const config::WindowConfig& wc);
+  // Starts the pages whose load waited for the first window's page (once).
+  void load_deferred_pages();
+  static gboolean load_deferred_pages_cb(gpointer self);
   std::string page_url(const std::string& path) const;
   void on_command_line(GApplicationCommandLine* cmdline);
   static void on_command_line_cb(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
@@ -125,6 +132,8 @@ class ShellImpl final : public ShellContext {
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::unique_ptr<ShellWindow>> windows_;
   bool started_ = false;
+  bool deferred_pages_loaded_ = false;
+  const bool gpu_present_ = has_gpu_render_node();
   RequestGate request_gate_;
   std::atomic<bool> exiting_{false};
   bool terminate_armed_ = false;
