@@ -120,20 +120,28 @@ export class App {
     return result.value as T;
   }
 
-  /** Switches WebDriver to the window whose page runs under `label` ("main", "floater"). */
-  async switchToWindow(label: string): Promise<void> {
-    for (const handle of await this.driver.getAllWindowHandles()) {
-      await this.driver.switchTo().window(handle);
-      try {
-        const current = await this.driver.executeScript(
-          "return window.__TN_IPC__ ? window.__TN_IPC__.label : null;",
-        );
-        if (current === label) return;
-      } catch {
-        // a page still loading
+  /**
+   * Switches WebDriver to the window whose page runs under `label` ("main", "floater"). A window
+   * hidden at start loads its page a moment after the main page, so it is waited for.
+   */
+  async switchToWindow(label: string, timeoutMs = 15000): Promise<void> {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      for (const handle of await this.driver.getAllWindowHandles()) {
+        await this.driver.switchTo().window(handle);
+        try {
+          const current = await this.driver.executeScript(
+            "return window.__TN_IPC__ && window.__tn ? window.__TN_IPC__.label : null;",
+          );
+          if (current === label) return;
+        } catch {
+          // a page still loading
+        }
       }
+      if (Date.now() > deadline)
+        throw new Error(`no WebDriver window runs the page of "${label}"`);
+      await new Promise((r) => setTimeout(r, 100));
     }
-    throw new Error(`no WebDriver window runs the page of "${label}"`);
   }
 
   async waitFor(condition: string, timeoutMs = 10000): Promise<void> {

@@ -59,6 +59,13 @@ describe("windows", () => {
   let app: App;
   before(async () => {
     app = await App.start();
+    // The hidden floater loads its page after the main page; its widget sets the window's size.
+    await app.switchToWindow("floater");
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=floater-widget]')",
+      15000,
+    );
+    await app.switchToWindow("main");
   });
   after(async () => {
     await app?.stop();
