@@ -3,6 +3,10 @@ import { isRecord } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
+import { encodeMultipart, type FormField } from "../../native/multipartBody";
+
+/** The type a browser gives a file part of unknown type, as the service has always received it. */
+const AUDIO_PART_TYPE = "application/octet-stream";
 
 export const IMPORT_EXTENSIONS = ["wav", "mp3", "m4a"] as const;
 export const IMPORT_MAX_BYTES = 1_073_741_824;
@@ -20,11 +24,13 @@ export interface PreRecordedJob {
   [field: string]: unknown;
 }
 
-async function multipart<T>(path: string, form: FormData): Promise<T> {
+/** Posts the fields as multipart/form-data built here as bytes (no second copy of the audio). */
+async function multipart<T>(path: string, fields: FormField[]): Promise<T> {
+  const form = encodeMultipart(fields);
   const response = await shellFetch(`${API_BASE_URL}${path}`, {
     method: "POST",
-    headers: bearerHeaders(),
-    body: form,
+    headers: { ...bearerHeaders(), "Content-Type": form.contentType },
+    body: form.bytes as Uint8Array<ArrayBuffer>,
   });
   const text = await response.text();
   let body: unknown = null;
@@ -65,16 +71,12 @@ export function uploadPreRecorded(
   fileName: string,
   language: string | null | undefined,
 ): Promise<PreRecordedJob> {
-  const form = new FormData();
-  form.append(
-    "audio_file",
-    new Blob([bytes as Uint8Array<ArrayBuffer>]),
-    fileName,
-  );
-  form.append("file_name", fileName);
-  form.append("language", language || "english");
-  form.append("idempotency_key", crypto.randomUUID());
-  return multipart("/database/pre-recorded/upload", form);
+  return multipart("/database/pre-recorded/upload", [
+    { name: "audio_file", bytes, fileName, contentType: AUDIO_PART_TYPE },
+    { name: "file_name", value: fileName },
+    { name: "language", value: language || "english" },
+    { name: "idempotency_key", value: crypto.randomUUID() },
+  ]);
 }
 
 export async function initChunkedUpload(
@@ -101,17 +103,18 @@ export function uploadChunk(
   isLastChunk: boolean,
   bytes: Uint8Array,
 ): Promise<{ combined_file_path?: string | null } | null> {
-  const form = new FormData();
-  form.append("upload_id", uploadId);
-  form.append("chunk_index", String(chunkIndex));
-  form.append("is_last_chunk", isLastChunk ? "true" : "false");
-  form.append("skip_processing", "true");
-  form.append(
-    "chunk_file",
-    new Blob([bytes as Uint8Array<ArrayBuffer>]),
-    "chunk",
-  );
-  return multipart("/file/chunked/upload", form);
+  return multipart("/file/chunked/upload", [
+    { name: "upload_id", value: uploadId },
+    { name: "chunk_index", value: String(chunkIndex) },
+    { name: "is_last_chunk", value: isLastChunk ? "true" : "false" },
+    { name: "skip_processing", value: "true" },
+    {
+      name: "chunk_file",
+      bytes,
+      fileName: "chunk",
+      contentType: AUDIO_PART_TYPE,
+    },
+  ]);
 }
 
 export function finishChunkedUpload(
@@ -119,10 +122,10 @@ export function finishChunkedUpload(
   fileName: string,
   language: string | null | undefined,
 ): Promise<PreRecordedJob> {
-  const form = new FormData();
-  form.append("combined_file_path", combinedFilePath);
-  form.append("file_name", fileName);
-  form.append("language", language || "english");
-  form.append("idempotency_key", crypto.randomUUID());
-  return multipart("/database/pre-recorded/upload-chunked", form);
+  return multipart("/database/pre-recorded/upload-chunked", [
+    { name: "combined_file_path", value: combinedFilePath },
+    { name: "file_name", value: fileName },
+    { name: "language", value: language || "english" },
+    { name: "idempotency_key", value: crypto.randomUUID() },
+  ]);
 }
