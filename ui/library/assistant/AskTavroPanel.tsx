@@ -103,26 +103,34 @@ export function AskTavroPanel({
   const [collection, setCollection] = useState<string | null>(null);
   const list = useRef<HTMLDivElement>(null);
 
+  // Screens derive their segments anew on every render: indexing follows the transcript's text,
+  // not the array, or each re-render would start it over and it might never finish.
+  const transcriptText = segments.map((s) => s.text).join("\n");
+  const latestSegments = useRef(segments);
+  latestSegments.current = segments;
+
   useEffect(() => {
-    if (!open || collection !== null || segments.length === 0) return;
+    if (!open || collection !== null || transcriptText === "") return;
     let current = true;
     setIndexing(true);
-    createVectorDb(recordingTitle, segments)
+    // The indexing ends together with its answer: setting the collection re-runs this effect,
+    // whose clean-up would otherwise come before a `finally` could clear the flag.
+    createVectorDb(recordingTitle, latestSegments.current)
       .then((name) => {
-        if (current) setCollection(name);
+        if (!current) return;
+        setCollection(name);
+        setIndexing(false);
       })
       .catch((failure: unknown) => {
         if (!current) return;
         console.error("[ask-tavro] indexing failed:", failure);
         setError(describeError(failure, "Could not index this transcript."));
-      })
-      .finally(() => {
-        if (current) setIndexing(false);
+        setIndexing(false);
       });
     return () => {
       current = false;
     };
-  }, [open, collection, recordingTitle, segments]);
+  }, [open, collection, recordingTitle, transcriptText]);
 
   useEffect(() => {
     const node = list.current;

@@ -129,6 +129,31 @@ describe("AskTavroPanel", () => {
     ).toHaveLength(1);
   });
 
+  it("indexing ends with its answer, and a screen drawing again with the same transcript does not start it over", async () => {
+    let finish!: (value: unknown) => void;
+    const post = vi
+      .spyOn(apiClient, "post")
+      .mockImplementation(
+        () => new Promise((resolve) => (finish = resolve)) as never,
+      );
+    const panel = () => (
+      <AskTavroPanel
+        recordingTitle="Kick-off"
+        segments={[{ text: "hello", start: 0, end: 1 }]}
+        defaultOpen
+      />
+    );
+    const { rerender } = render(panel());
+    await waitFor(() => expect(post).toHaveBeenCalledTimes(1));
+    rerender(panel());
+    rerender(panel());
+    finish({ data: { data: { collection_name: "c-1" } } });
+    await waitFor(() =>
+      expect(screen.queryByText("Reading the transcript…")).toBeNull(),
+    );
+    expect(post).toHaveBeenCalledTimes(1);
+  });
+
   it("never indexes without segments; a failed question leaves no trace and returns to the input", async () => {
     const post = vi
       .spyOn(apiClient, "post")
