@@ -8,6 +8,7 @@ import { closeSync, openSync, readSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { answerFileDialog } from "../../tests/e2e/fileDialog";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
+import { wavOfSize } from "../../tests/e2e/wavOfSize";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
 
 const SIZE = 200 * 1000 * 1000;
@@ -43,26 +44,6 @@ function rssMiB(pids: number[]): number {
   return kib / 1024;
 }
 
-function wav(path: string, bytes: number): void {
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(bytes - 8, 4);
-  header.write("WAVEfmt ", 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(16000, 24);
-  header.writeUInt32LE(32000, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(bytes - 44, 40);
-  const body = Buffer.alloc(bytes - 44);
-  for (let i = 0; i + 1 < body.length; i += 2)
-    body.writeInt16LE(((i * 7919) % 20000) - 10000, i);
-  writeFileSync(path, Buffer.concat([header, body]));
-}
-
 function rawReadMBps(path: string): number {
   const fd = openSync(path, "r");
   const buffer = Buffer.alloc(5 * 1024 * 1024);
@@ -85,7 +66,7 @@ async function main(): Promise<void> {
     await app.waitFor("window.location.hash === '#/login'", 20000);
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     const file = join(app.home, "Downloads", "long-meeting.wav");
-    wav(file, SIZE);
+    writeFileSync(file, wavOfSize(SIZE));
     const rawRate = rawReadMBps(file);
     const driverPid = (app as unknown as { driverProcess: { pid: number } })
       .driverProcess.pid;

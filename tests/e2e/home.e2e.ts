@@ -13,50 +13,11 @@ import {
 import { join } from "node:path";
 import type { App } from "./harness";
 import { answerFileDialog } from "./fileDialog";
-import { PagesTestBed } from "./pagesSupport";
+import { wavOfSize } from "./wavOfSize";
+import { PagesTestBed, click, bodyHas, go } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
 const MiB = 1024 * 1024;
-
-async function click(app: App, selector: string, text?: string): Promise<void> {
-  const clicked = await app.run<boolean>(
-    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
-       arguments[1] === null || e.textContent.trim() === arguments[1] ||
-       e.getAttribute("aria-label") === arguments[1]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    selector,
-    text ?? null,
-  );
-  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
-}
-
-const bodyHas = (text: string) =>
-  `document.body.textContent.includes(${JSON.stringify(text)})`;
-const go = (app: App, hash: string) =>
-  app.run(`window.location.hash = arguments[0]; return null;`, hash);
-
-/** A 16 kHz mono 16-bit WAV of `bytes` bytes in all, with a varying signal. */
-function wavOfSize(bytes: number): Buffer {
-  const data = bytes - 44;
-  const out = Buffer.alloc(bytes);
-  out.write("RIFF", 0);
-  out.writeUInt32LE(bytes - 8, 4);
-  out.write("WAVEfmt ", 8);
-  out.writeUInt32LE(16, 16);
-  out.writeUInt16LE(1, 20);
-  out.writeUInt16LE(1, 22);
-  out.writeUInt32LE(16000, 24);
-  out.writeUInt32LE(32000, 28);
-  out.writeUInt16LE(2, 32);
-  out.writeUInt16LE(16, 34);
-  out.write("data", 36);
-  out.writeUInt32LE(data, 40);
-  for (let i = 44; i + 1 < bytes; i += 2)
-    out.writeInt16LE(Math.round(8000 * Math.sin(i / 40)), i);
-  return out;
-}
 
 const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
 

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import type { App } from "./harness";
-import { PagesTestBed, type } from "./pagesSupport";
+import { PagesTestBed, type, click, bodyHas } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 import { silentWav } from "../service/library/seed";
 
@@ -18,28 +18,12 @@ function wait(ms: number) {
 }
 
 /** Clicks the first element matching `selector` whose text or label is `text`. */
-async function click(app: App, selector: string, text?: string): Promise<void> {
-  const clicked = await app.run<boolean>(
-    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
-       arguments[1] === null || e.textContent.trim() === arguments[1] ||
-       e.getAttribute("aria-label") === arguments[1] || e.getAttribute("title") === arguments[1]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    selector,
-    text ?? null,
-  );
-  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
-}
 
 const textOf = (app: App, selector: string) =>
   app.run<string | null>(
     "const el = document.querySelector(arguments[0]); return el ? el.textContent : null;",
     selector,
   );
-
-const bodyHas = (text: string) =>
-  `document.body.textContent.includes(${JSON.stringify(text)})`;
 
 async function go(app: App, hash: string): Promise<void> {
   await app.run(`window.location.hash = arguments[0]; return null;`, hash);

@@ -130,3 +130,30 @@ export async function type(
   await field.clear();
   await field.sendKeys(text);
 }
+
+/** Clicks the first element matching `selector` whose text, label or title is `text` (any when absent). */
+export async function click(
+  app: App,
+  selector: string,
+  text?: string,
+): Promise<void> {
+  const clicked = await app.run<boolean>(
+    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
+       arguments[1] === null || e.textContent.trim() === arguments[1] ||
+       e.getAttribute("aria-label") === arguments[1] || e.getAttribute("title") === arguments[1]);
+     if (!el) return false;
+     el.click();
+     return true;`,
+    selector,
+    text ?? null,
+  );
+  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
+}
+
+/** A condition for `App.waitFor`: the page's text contains `text`. */
+export const bodyHas = (text: string) =>
+  `document.body.textContent.includes(${JSON.stringify(text)})`;
+
+/** Moves the page to a route. */
+export const go = (app: App, hash: string) =>
+  app.run(`window.location.hash = arguments[0]; return null;`, hash);

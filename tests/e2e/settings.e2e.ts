@@ -6,7 +6,7 @@ import { chmodSync, existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { App } from "./harness";
 import { answerFileDialog } from "./fileDialog";
-import { PagesTestBed } from "./pagesSupport";
+import { PagesTestBed, click, bodyHas, go } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
 function recordingLauncher(dir: string) {
@@ -26,27 +26,8 @@ function recordingLauncher(dir: string) {
   };
 }
 
-async function click(app: App, selector: string, text?: string): Promise<void> {
-  const clicked = await app.run<boolean>(
-    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
-       arguments[1] === null || e.textContent.trim() === arguments[1] ||
-       e.getAttribute("aria-label") === arguments[1]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    selector,
-    text ?? null,
-  );
-  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
-}
-
 const ONE_PIXEL_PNG =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
-
-const bodyHas = (text: string) =>
-  `document.body.textContent.includes(${JSON.stringify(text)})`;
-const go = (app: App, hash: string) =>
-  app.run(`window.location.hash = arguments[0]; return null;`, hash);
 
 describe("settings, account and the organisation storage gate", () => {
   const bed = new PagesTestBed();

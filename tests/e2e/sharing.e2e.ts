@@ -7,28 +7,10 @@ import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { App, runProcess } from "./harness";
 import { answerFileDialog } from "./fileDialog";
-import { PagesTestBed, type } from "./pagesSupport";
+import { PagesTestBed, type, click, bodyHas, go } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
 const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
-const bodyHas = (text: string) =>
-  `document.body.textContent.includes(${JSON.stringify(text)})`;
-const go = (app: App, hash: string) =>
-  app.run(`window.location.hash = arguments[0]; return null;`, hash);
-
-async function click(app: App, selector: string, text?: string): Promise<void> {
-  const clicked = await app.run<boolean>(
-    `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
-       arguments[1] === null || e.textContent.trim() === arguments[1] ||
-       e.getAttribute("aria-label") === arguments[1]);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    selector,
-    text ?? null,
-  );
-  assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
-}
 
 /** Presses the Share button of the list row titled `title` and waits for the dialog's link. */
 async function shareFromList(app: App, title: string): Promise<string> {

@@ -9,7 +9,7 @@ import {
   ShieldCheck,
 } from "lucide-react";
 import { getVersion } from "../../native/app";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
+import { LogOutDialog } from "../auth/LogOutDialog";
 import { CrownIcon } from "../../shell/components/icons";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { avatarInitial } from "../account/accountApi";
@@ -184,20 +184,9 @@ export function SettingsScreen() {
       </div>
 
       {askLogout && (
-        <AlertDialog
-          type="error"
-          icon={<LogOut size={28} />}
-          title="Log Out"
-          message="Are you sure you want to log out?"
-          buttons={[
-            {
-              label: "Cancel",
-              style: "secondary",
-              onClick: () => setAskLogout(false),
-            },
-            { label: "Log Out", style: "danger", onClick: () => void logOut() },
-          ]}
-          onClose={() => setAskLogout(false)}
+        <LogOutDialog
+          onCancel={() => setAskLogout(false)}
+          onLogOut={() => void logOut()}
         />
       )}
     </div>

@@ -33,6 +33,7 @@ import { UploadRecordingButton } from "../../recording/import/UploadRecordingBut
 import { usePendingSyncStore } from "../../recording/pendingSync/pendingSyncStore";
 import { useRecordingStore } from "../../recording/store/recordingStore";
 import { AlertDialog } from "../alerts/AlertDialog";
+import { LogOutDialog } from "../../session/auth/LogOutDialog";
 import { LanguageIcon } from "../components/icons";
 import { minimizeMainToFloater } from "../floater/floaterWindow";
 import { useFrameServices } from "../frame/frameServices";
@@ -142,12 +143,10 @@ export function HomeScreen() {
   const accept = async () => {
     try {
       const answer = await acceptTerms();
-      await useAuthStore
-        .getState()
-        .updateUser({
-          tandc: answer?.tandc ?? true,
-          tandc_ts: answer?.tandc_ts ?? null,
-        });
+      await useAuthStore.getState().updateUser({
+        tandc: answer?.tandc ?? true,
+        tandc_ts: answer?.tandc_ts ?? null,
+      });
       setTermsOpen(false);
     } catch (error) {
       console.error("[home] Failed to accept Terms and Conditions:", error);
@@ -445,20 +444,9 @@ export function HomeScreen() {
         />
       )}
       {logoutOpen && (
-        <AlertDialog
-          type="error"
-          icon={<LogOut size={28} />}
-          title="Log Out"
-          message="Are you sure you want to log out?"
-          buttons={[
-            {
-              label: "Cancel",
-              style: "secondary",
-              onClick: () => setLogoutOpen(false),
-            },
-            { label: "Log Out", style: "danger", onClick: () => void logOut() },
-          ]}
-          onClose={() => setLogoutOpen(false)}
+        <LogOutDialog
+          onCancel={() => setLogoutOpen(false)}
+          onLogOut={() => void logOut()}
         />
       )}
       <TermsModal
