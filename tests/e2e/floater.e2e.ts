@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { App, PROGRAM, runProcess } from "./harness";
 import { answerFileDialog } from "./fileDialog";
-import { PagesTestBed, clickText, session, type } from "./pagesSupport";
+import { PagesTestBed, click, clickText, session, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -470,9 +470,7 @@ describe("quitting while recording", () => {
       "the widget's quit button",
       async (app) => {
         await app.switchToWindow("floater");
-        await app.run(
-          `document.querySelector('button[title="Quit TavroNotes"]').click(); return null;`,
-        );
+        await click(app, 'button[title="Quit TavroNotes"]');
       },
     ],
     ["the tray's Quit", async () => void (await tray("click", "Quit"))],

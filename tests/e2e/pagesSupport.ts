@@ -109,14 +109,40 @@ export async function session(
   return app.run("return window.__tnPages.session()");
 }
 
-export async function clickText(app: App, text: string): Promise<void> {
-  const clicked = await app.run<boolean>(
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/**
+ * Runs `script` (which returns whether it clicked) until it clicks or `timeoutMs` passes: what is
+ * clicked often appears only after a round trip to the shell (a file chooser's answer, a fetch).
+ */
+async function clickWhenPresent(
+  app: App,
+  script: string,
+  args: unknown[],
+  timeoutMs: number,
+): Promise<boolean> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await app.run<boolean>(script, ...args)) return true;
+    if (Date.now() > deadline) return false;
+    await sleep(100);
+  }
+}
+
+export async function clickText(
+  app: App,
+  text: string,
+  timeoutMs = 15000,
+): Promise<void> {
+  const clicked = await clickWhenPresent(
+    app,
     `const el = [...document.querySelectorAll("button, a, [role=radio], [role=checkbox]")]
        .find((e) => e.textContent.trim() === arguments[0] || e.getAttribute("aria-label") === arguments[0]);
      if (!el) return false;
      el.click();
      return true;`,
-    text,
+    [text],
+    timeoutMs,
   );
   assert.ok(clicked, `nothing to click labelled ${text}`);
 }
@@ -131,21 +157,26 @@ export async function type(
   await field.sendKeys(text);
 }
 
-/** Clicks the first element matching `selector` whose text, label or title is `text` (any when absent). */
+/**
+ * Clicks the first element matching `selector` whose text, label or title is `text` (any when
+ * absent), waiting up to `timeoutMs` for it to appear.
+ */
 export async function click(
   app: App,
   selector: string,
   text?: string,
+  timeoutMs = 15000,
 ): Promise<void> {
-  const clicked = await app.run<boolean>(
+  const clicked = await clickWhenPresent(
+    app,
     `const el = [...document.querySelectorAll(arguments[0])].find((e) =>
        arguments[1] === null || e.textContent.trim() === arguments[1] ||
        e.getAttribute("aria-label") === arguments[1] || e.getAttribute("title") === arguments[1]);
      if (!el) return false;
      el.click();
      return true;`,
-    selector,
-    text ?? null,
+    [selector, text ?? null],
+    timeoutMs,
   );
   assert.ok(clicked, `nothing to click: ${selector} ${text ?? ""}`);
 }

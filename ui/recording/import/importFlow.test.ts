@@ -5,6 +5,7 @@ import {
   FILE_CHANGED_TEXT,
   chunkRanges,
   defaultUploadName,
+  discardUpload,
   importCheck,
   pollImportJob,
   saveUploadedRecording,
@@ -253,6 +254,24 @@ describe("import flow", () => {
     });
   });
 
+  it("a discard still on its way to the service leaves an import started after it alone", async () => {
+    let answerDiscard: () => void = () => undefined;
+    api.discardImportJob.mockReturnValue(
+      new Promise<void>((resolve) => (answerDiscard = resolve)),
+    );
+    useUploadStore.setState({ phase: "error", jobId: "old", error: "x" });
+    const discarding = discardUpload();
+    expect(useUploadStore.getState().jobId).toBeNull();
+    useUploadStore.setState({ phase: "transcribing", jobId: "new" });
+    answerDiscard();
+    await discarding;
+    expect(api.discardImportJob).toHaveBeenCalledWith("old");
+    expect(useUploadStore.getState()).toMatchObject({
+      phase: "transcribing",
+      jobId: "new",
+    });
+  });
+
   it("retries a failed save with the same recording id and folder", async () => {
     file = new Uint8Array([1, 2, 3]);
     useAuthStore.setState({ token: "t", user: { id: 7 } });
@@ -272,15 +291,13 @@ describe("import flow", () => {
       written.push(`renamed:${String(args.newPath)}`);
       return null;
     });
-    useUploadStore
-      .getState()
-      .set({
-        phase: "ready",
-        filePath: "/home/u/talk.mp3",
-        fileName: "talk.mp3",
-        jobId: "job-1",
-        durationSeconds: 3,
-      });
+    useUploadStore.getState().set({
+      phase: "ready",
+      filePath: "/home/u/talk.mp3",
+      fileName: "talk.mp3",
+      jobId: "job-1",
+      durationSeconds: 3,
+    });
     saves.registerLocalRecording
       .mockRejectedValueOnce(new Error("Service unavailable"))
       .mockResolvedValueOnce({ id: "server-1" });

@@ -336,13 +336,14 @@ export async function saveUploadedRecording(
 }
 
 export async function discardUpload(): Promise<void> {
+  // The store is cleared before the service hears of it: a file picked while the discard is
+  // still on its way must not have its own import wiped when the answer arrives.
   const { jobId } = useUploadStore.getState();
-  if (jobId) {
-    try {
-      await discardImportJob(jobId);
-    } catch (error) {
-      console.error("[upload] discard failed (non-fatal):", error);
-    }
-  }
   useUploadStore.getState().reset();
+  if (!jobId) return;
+  try {
+    await discardImportJob(jobId);
+  } catch (error) {
+    console.error("[upload] discard failed (non-fatal):", error);
+  }
 }
