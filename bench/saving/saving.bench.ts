@@ -65,10 +65,11 @@ async function main(): Promise<void> {
   const bed = new PagesTestBed();
   await bed.useStandIn();
   const home = mkdtempSync(join(tmpdir(), "tn-bench-saving-"));
-  const app = await App.start({
+  const options = {
     home,
     env: { MESA_SHADER_CACHE_DISABLE: "true", MESA_GLSL_CACHE_DISABLE: "true" },
-  });
+  };
+  let app = await App.start(options);
   try {
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
@@ -155,13 +156,18 @@ async function main(): Promise<void> {
     }
 
     // 3. A queue run over 100 entries against the stand-in.
-    // Reset drops the held registration; the save then keeps the recording queued.
+    // Reset drops the held registration, so the save keeps the recording queued; it also ends the
+    // session, whose sign-out would race a session stored behind the page's back: a fresh start
+    // in the same home signs in cleanly.
     await bed.service.reset();
     await app.run("return window.__tnSaving.flush()");
+    await app.stop();
+    app = await App.start(options);
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
-    // Let the run that the sign-in started finish first (it finds an empty queue).
-    await app.waitFor("!window.__tnSaving.pendingView().syncing", 20000);
+    // Let the run that the sign-in started finish first: a call made while a run is going answers
+    // that run, which read the queue before the entries below were stored.
+    await app.run("await window.__tnSaving.sync(true); return null;");
     const root = join(home, "Downloads", "TavroNotes", USER_ID);
     const entries = [];
     const wav = Buffer.alloc(44 + 32000);
@@ -203,19 +209,23 @@ async function main(): Promise<void> {
       window.__tnQueue = { ms: null };
       const t0 = performance.now();
       window.__tnSaving.sync(true).then(async () => {
-        const left = (await window.__tnSaving.pending()).length;
-        window.__tnQueue = { ms: performance.now() - t0, left };
+        const pending = await window.__tnSaving.pending();
+        window.__tnQueue = { ms: performance.now() - t0, left: pending.length, firstError: pending[0]?.lastError ?? null };
       });
       return null;`,
       entries.reverse(),
     );
-    let queue: { ms: number | null; left?: number } = { ms: null };
+    let queue: { ms: number | null; left?: number; firstError?: string } = {
+      ms: null,
+    };
     while (queue.ms === null) {
       await new Promise((r) => setTimeout(r, 200));
       queue = await app.run("return window.__tnQueue");
     }
     if (queue.left !== 0)
-      throw new Error(`${queue.left} entries left after the run`);
+      throw new Error(
+        `${queue.left} entries left after the run (first: ${queue.firstError ?? "no error recorded"})`,
+      );
     const queueMs = queue.ms;
     const stored = (await bed.service.recordings(SEED_EMAILS.individual))
       .length;
