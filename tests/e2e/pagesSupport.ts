@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { By } from "selenium-webdriver";
+import { By, until } from "selenium-webdriver";
 import { App } from "./harness";
 import { StandInClient, StandInProcess } from "../service/client";
 import { SEED_EMAILS } from "../service/state/seeds";
@@ -152,7 +152,11 @@ export async function type(
   selector: string,
   text: string,
 ): Promise<void> {
-  const field = await app.driver.findElement(By.css(selector));
+  const field = await app.driver.wait(
+    until.elementLocated(By.css(selector)),
+    15000,
+    `no field ${selector}`,
+  );
   await field.clear();
   await field.sendKeys(text);
 }
