@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { App } from "./harness";
 import { PagesTestBed } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
+import { pcm16WavHeader } from "../service/core/wav";
 
 const USER_ID = "1";
 const WAV_HEADER_BYTES = 44;
@@ -237,7 +238,7 @@ describe("saving a finished recording in the real program", () => {
       stored?.audio?.sha256,
       sha(
         Buffer.concat([
-          readWavHeader(patternPcm(16000, 13)),
+          pcm16WavHeader(patternPcm(16000, 13).length),
           patternPcm(16000, 13),
         ]),
       ),
@@ -387,22 +388,3 @@ describe("saving a finished recording in the real program", () => {
     );
   });
 });
-
-/** The 44-byte header of a 16 kHz mono PCM16 WAV holding `pcm`. */
-function readWavHeader(pcm: Buffer): Buffer {
-  const header = Buffer.alloc(WAV_HEADER_BYTES);
-  header.write("RIFF", 0);
-  header.writeUInt32LE(36 + pcm.length, 4);
-  header.write("WAVE", 8);
-  header.write("fmt ", 12);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(16000, 24);
-  header.writeUInt32LE(32000, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36);
-  header.writeUInt32LE(pcm.length, 40);
-  return header;
-}

@@ -5,24 +5,12 @@ import {
   type JsonValue,
 } from "../core/http";
 import type { ServiceDeps } from "../deps";
+import { pcm16WavHeader } from "../core/wav";
 
 /** A tenth of a second of silence as 16 kHz mono 16-bit WAV. */
 export function silentWav(samples = 1600): Buffer {
   const data = samples * 2;
-  const wav = Buffer.alloc(44 + data);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + data, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(16000, 24);
-  wav.writeUInt32LE(32000, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(data, 40);
-  return wav;
+  return Buffer.concat([pcm16WavHeader(data), Buffer.alloc(data)]);
 }
 
 const TAGS = ["sales", "planning", "design", "weekly", "customer"];
