@@ -13,7 +13,8 @@ import { useAlertStore } from "../../shell/alerts/alertStore";
 import { startHttpStub, type HttpStub } from "../../testing/httpStub";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { useAuthStore } from "../auth/authStore";
-import { apiClient } from "./apiClient";
+import { TRANSLATE_TIMEOUT_MS } from "../../library/details/translateApi";
+import { API_TIMEOUT_MS, apiClient } from "./apiClient";
 import { resetStorageAlertThrottleForTest } from "./storageFull";
 
 let stub: HttpStub;
@@ -105,5 +106,20 @@ describe("apiClient hooks", () => {
     expect(useAlertStore.getState().queue.map((a) => a.title)).toEqual([
       "TavroDrive Storage Full",
     ]);
+  });
+
+  it("a call the service never answers fails once the client's time-out has run out", async () => {
+    stub.routes.set("/silent", { status: 200, hang: true });
+    expect(apiClient.defaults.timeout).toBe(API_TIMEOUT_MS);
+    expect(API_TIMEOUT_MS).toBeGreaterThan(TRANSLATE_TIMEOUT_MS);
+    const saved = apiClient.defaults.timeout;
+    apiClient.defaults.timeout = 100; // the default, made small enough for a test
+    try {
+      await expect(apiClient.get(stub.url + "/silent")).rejects.toMatchObject({
+        message: "timeout of 100ms exceeded",
+      });
+    } finally {
+      apiClient.defaults.timeout = saved;
+    }
   });
 });
