@@ -3,7 +3,8 @@
 //
 // Every call is bounded in time: a secret service that does not answer (a daemon that hangs, or a
 // locked keyring whose unlock prompt nobody can see) yields an error instead of blocking the caller.
-// The token never appears in a message.
+// The calls of one store run one at a time, in order; a store that timed out is taken back when the
+// service completes it after all. The token never appears in a message.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,8 @@ class CredentialStore {
   virtual Expected<std::optional<std::string>> get() = 0;
   // Stores the token, replacing any earlier one.
   virtual Status set(const std::string& token) = 0;
-  // Removes the entry; removing a missing entry succeeds.
+  // Removes the entry; removing a missing entry succeeds. Fails while a copy remains anywhere (in a
+  // locked collection, say).
   virtual Status remove() = 0;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -180,6 +182,121 @@ TEST(CredentialStoreKeyring, ALockedKeyringRefusesTheDeleteAndKeepsTheEntry) {
   ASSERT_TRUE(token.has_value()) << token.error();
   EXPECT_EQ(*token, std::optional<std::string>("kept-by-the-lock"));
   EXPECT_TRUE(store->remove());
+}
+
+// Stops the test environment's own gnome-keyring daemon (SIGSTOP) for as long as it lives: calls
+// reach it and wait, and it handles them in order once it goes on.
+class PausedKeyring {
+ public:
+  PausedKeyring() : pid_(daemon_pid()) {
+    if (pid_ > 0 && ::kill(pid_, SIGSTOP) != 0) pid_ = 0;
+  }
+  ~PausedKeyring() { resume(); }
+  PausedKeyring(const PausedKeyring&) = delete;
+  PausedKeyring& operator=(const PausedKeyring&) = delete;
+  bool paused() const { return pid_ > 0; }
+  void resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  static pid_t daemon_pid() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+      g_clear_error(&error);
+      return 0;
+    }
+    GVariant* answer =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(bus);
+    if (!answer) {
+      g_clear_error(&error);
+      return 0;
+    }
+    guint32 pid = 0;
+    g_variant_get(answer, "(u)", &pid);
+    g_variant_unref(answer);
+    return static_cast<pid_t>(pid);
+  }
+  pid_t pid_ = 0;
+};
+
+// Reads through `store` once the service answers again (a read that times out is tried again).
+Expected<std::optional<std::string>> read_when_answered(CredentialStore& store) {
+  Expected<std::optional<std::string>> got = store.get();
+  for (int attempt = 0; attempt < 50 && !got && got.error().find("did not answer") != std::string::npos; ++attempt) {
+    got = store.get();
+  }
+  return got;
+}
+
+// The service took the write but answered after the caller's bound: the caller was told it failed,
+// so the token must not be found afterwards (by a later start, after a sign-out, …).
+TEST(CredentialStoreKeyring, AStoreThatTimedOutNeverLandsLater) {
+  REQUIRE_SESSION_BUS();
+  auto options = test_entry();
+  options.timeout = std::chrono::milliseconds(500);
+  auto store = make_secret_service_credential_store(options);
+  // The connection and the secret session are open before the daemon stops: the store is then the
+  // one call that waits.
+  ASSERT_TRUE(store->set("warm-up"));
+  ASSERT_TRUE(store->remove());
+  {
+    PausedKeyring paused;
+    ASSERT_TRUE(paused.paused()) << "could not find or stop the keyring daemon";
+    auto stored = store->set("late-session-token");
+    ASSERT_FALSE(stored);
+    EXPECT_NE(stored.error().find("did not answer within 500 ms"), std::string::npos) << stored.error();
+    EXPECT_EQ(stored.error().find("late-session-token"), std::string::npos);
+  }
+  auto token = read_when_answered(*store);
+  ASSERT_TRUE(token.has_value()) << token.error();
+  EXPECT_EQ(*token, std::nullopt);
+  auto fresh = make_secret_service_credential_store(test_entry())->get();
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  EXPECT_EQ(*fresh, std::nullopt);
+
+  // A later store that answers in time is kept.
+  ASSERT_TRUE(store->set("in-time"));
+  EXPECT_EQ(*read_when_answered(*store), std::optional<std::string>("in-time"));
+  EXPECT_TRUE(store->remove());
+}
+
+// One copy in an open collection and one in a locked one: deleting the open copy is not a sign-out.
+TEST(CredentialStoreKeyring, ADeleteThatLeavesALockedCopyReportsIt) {
+  REQUIRE_SESSION_BUS();
+  const auto options = test_entry();
+  auto store = make_secret_service_credential_store(options);
+  ASSERT_TRUE(store->set("copy-in-the-default-keyring"));
+  {
+    // A second copy of the same entry in the daemon's session collection (held in memory, open).
+    SecretSchema* schema = secret_schema_new(options.schema.c_str(), SECRET_SCHEMA_NONE, "account",
+                                             SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr);
+    GError* error = nullptr;
+    const gboolean ok = secret_password_store_sync(schema, SECRET_COLLECTION_SESSION, "TavroNotes test copy",
+                                                   "copy-in-the-session-keyring", nullptr, &error, "account",
+                                                   options.account.c_str(), nullptr);
+    secret_schema_unref(schema);
+    ASSERT_TRUE(ok) << (error ? error->message : "");
+  }
+  {
+    LockedKeyring lock;
+    ASSERT_TRUE(lock.locked());
+    auto removed = store->remove();
+    ASSERT_FALSE(removed) << "the copy in the locked keyring is still there";
+    EXPECT_NE(removed.error().find("could not delete the session token"), std::string::npos) << removed.error();
+    EXPECT_NE(removed.error().find("locked"), std::string::npos) << removed.error();
+    EXPECT_EQ(removed.error().find("copy-in-the"), std::string::npos);
+  }
+  auto token = store->get();
+  ASSERT_TRUE(token.has_value()) << token.error();
+  EXPECT_EQ(*token, std::optional<std::string>("copy-in-the-default-keyring"));
+  EXPECT_TRUE(store->remove());
+  EXPECT_EQ(*store->get(), std::nullopt);
 }
 
 // A session bus that accepts connections and never answers: every call must still come back, with
