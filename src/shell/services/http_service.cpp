@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +67,7 @@ struct Request {
   Bytes body;
   bool has_body = false;
   std::optional<long> connect_timeout_ms;
+  std::chrono::milliseconds stall_limit{kDefaultStallLimit};
 };
 
 struct Response {
@@ -136,10 +139,15 @@ std::string origin_of(const std::string& url) {
 }
 
 // One request and what became of it. The transfer runs on the blocking pool; the page's later
-// calls wait for it through `when_done`.
+// calls wait for it through `when_done`. It belongs to the page that asked for it: once that page
+// has gone (reloaded, crashed, its window closed) nobody will read it, and it ends.
 class Transfer {
  public:
   using Done = std::function<void(const Expected<Response>&)>;
+
+  explicit Transfer(std::shared_ptr<Channel> page) : page_(std::move(page)) {}
+
+  bool page_open() const { return page_ == nullptr || page_->is_open(); }
 
   void when_done(Done fn) {
     std::unique_lock lock(mutex_);
@@ -187,6 +195,7 @@ class Transfer {
   std::vector<Done> waiting_;
   std::atomic<bool> cancelled_{false};
   CURLM* multi_ = nullptr;
+  std::shared_ptr<Channel> page_;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -218,6 +227,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     response->headers.emplace_back(lower(line.substr(0, colon)), value);
   }
   return size * count;
+}
+
+// Bytes sent and received so far, answer headers included.
+curl_off_t bytes_moved(CURL* e) {
+  curl_off_t up = 0;
+  curl_off_t down = 0;
+  long headers = 0;
+  curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &up);
+  curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &down);
+  curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &headers);
+  return up + down + headers;
 }
 
 struct Hop {
@@ -275,9 +295,19 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
   transfer.set_multi(multi.get());
   int running = 1;
   std::optional<std::string> failure;
+  // A transfer ends when no byte has moved either way for `stall_limit` (a connection that died
+  // without a reset, a server that accepts and never answers): there is no bound on the whole
+  // transfer, so a large upload on a slow line still finishes.
+  using Clock = std::chrono::steady_clock;
+  auto last_moved = Clock::now();
+  curl_off_t moved = -1;
   while (running > 0) {
     if (transfer.cancelled()) {
       failure = "the request was cancelled";
+      break;
+    }
+    if (!transfer.page_open()) {
+      failure = "the page that made the request has gone";
       break;
     }
     if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
@@ -285,7 +315,17 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
       break;
     }
     if (running == 0) break;
-    if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr); mc != CURLM_OK) {
+    const auto now = Clock::now();
+    if (const curl_off_t total = bytes_moved(e); total != moved) {
+      moved = total;
+      last_moved = now;
+    } else if (now - last_moved >= request.stall_limit) {
+      failure = "no data moved for " + std::to_string(request.stall_limit.count()) + " ms; the request was given up";
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_moved + request.stall_limit - now);
+    const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count() + 1, 1, 1000));
+    if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr); mc != CURLM_OK) {
       failure = curl_multi_strerror(mc);
       break;
     }
@@ -365,6 +405,19 @@ class Transfers {
     map_.erase(it);
     return t;
   }
+  // Ends and forgets the transfers of pages that have gone.
+  void drop_orphans() {
+    std::vector<std::shared_ptr<Transfer>> gone;
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(map_, [&](auto& entry) {
+        if (entry.second->page_open()) return false;
+        gone.push_back(std::move(entry.second));
+        return true;
+      });
+    }
+    for (auto& t : gone) t->cancel();
+  }
 
  private:
   std::mutex mutex_;
@@ -374,12 +427,13 @@ class Transfers {
 
 class HttpService final : public Service {
  public:
-  HttpService() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  explicit HttpService(HttpOptions options) : options_(options) { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
   std::string name() const override { return "http"; }
 
   void call(ShellContext& shell, ServiceCall call) override {
     auto& responder = call.responder;
+    transfers_->drop_orphans();
     if (call.operation == "fetch") return fetch(shell, std::move(call));
     auto rid_arg = call.args.find("rid");
     if (rid_arg == call.args.end() || !rid_arg->is_number_unsigned()) {
@@ -394,16 +448,20 @@ class HttpService final : public Service {
     auto transfer = transfers_->find(rid);
     if (!transfer) return responder->error("http." + op + ": no request with rid " + std::to_string(rid));
     if (op == "fetch_send") {
-      return transfer->when_done([responder, rid](const Expected<Response>& r) {
-        if (!r) return responder->error(r.error());
+      // A failed request has no body to read: it is forgotten with its answer.
+      return transfer->when_done([responder, rid, transfers = transfers_](const Expected<Response>& r) {
+        if (!r) {
+          transfers->take(rid);
+          return responder->error(r.error());
+        }
         responder->ok_json(response_meta(*r, rid));
       });
     }
     if (op == "fetch_read_body") {
       return transfer->when_done([responder, rid, transfer, transfers = transfers_](const Expected<Response>& r) {
+        transfers->take(rid);
         if (!r) return responder->error(r.error());
         auto body = transfer->take_body();
-        transfers->take(rid);
         responder->ok_bytes(body ? std::move(*body) : Bytes());
       });
     }
@@ -418,19 +476,23 @@ class HttpService final : public Service {
     if (auto allowed = config::check_url(scopes, request->url); !allowed) {
       return call.responder->error("http.fetch: " + allowed.error());
     }
-    auto transfer = std::make_shared<Transfer>();
+    request->stall_limit = options_.stall_limit;
+    auto transfer = std::make_shared<Transfer>(call.channel_by_id ? call.channel_by_id(0) : nullptr);
     const auto rid = transfers_->add(transfer);
-    shell.runtime().spawn_blocking([transfer, request = std::move(*request), scopes = std::move(scopes)]() mutable {
-      transfer->finish(perform(*transfer, std::move(request), scopes));
-    });
+    shell.runtime().spawn_blocking(
+        [transfer, rid, transfers = transfers_, request = std::move(*request), scopes = std::move(scopes)]() mutable {
+          transfer->finish(perform(*transfer, std::move(request), scopes));
+          if (!transfer->page_open()) transfers->take(rid);
+        });
     call.responder->ok_json(rid);
   }
 
+  HttpOptions options_;
   std::shared_ptr<Transfers> transfers_ = std::make_shared<Transfers>();
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_http_service() { return std::make_unique<HttpService>(); }
+std::unique_ptr<Service> make_http_service(HttpOptions options) { return std::make_unique<HttpService>(options); }
 
 }  // namespace tn::shell

@@ -8,14 +8,25 @@
 // fetch_send {rid} → {status, statusText, url, headers:[[name,value],…], rid};
 // fetch_read_body {rid} → bytes (and frees the request); fetch_cancel {rid}, fetch_cancel_body {rid}
 // → null. A cancelled request ends at once and its pending answers fail.
+//
+// No request waits for ever: one that moves no byte either way for the stall limit fails. A request
+// is forgotten once its body was read, once it failed, and once the page that made it has gone.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "shell/services/service.h"
 
 namespace tn::shell {
 
-std::unique_ptr<Service> make_http_service();
+// Long enough for a service that answers a large upload only after it has stored it.
+inline constexpr std::chrono::milliseconds kDefaultStallLimit = std::chrono::minutes(2);
+
+struct HttpOptions {
+  std::chrono::milliseconds stall_limit = kDefaultStallLimit;
+};
+
+std::unique_ptr<Service> make_http_service(HttpOptions options = {});
 
 }  // namespace tn::shell

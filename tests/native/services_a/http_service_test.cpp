@@ -137,6 +137,84 @@ TEST(HttpService, CancelEndsAPendingRequestAtOnce) {
   EXPECT_NE(answer.error.find("cancelled"), std::string::npos) << answer.error;
 }
 
+// The request `rid` is no longer held: a read of its body finds nothing.
+void expect_forgotten(TestShell& shell, shell::Service& http, const json& rid) {
+  auto read = shell.call(http, "fetch_read_body", {{"rid", rid}});
+  EXPECT_EQ(read.kind, Answer::Kind::kError);
+  EXPECT_NE(read.error.find("no request with rid"), std::string::npos) << read.error;
+}
+
+TEST(HttpService, AConnectionThatStopsMovingFailsAndIsForgotten) {
+  using End = Reply::End;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n";
+  const std::string half = std::string(32, 'x');
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"stalls after the headers", Reply(head, End::kHold), "no data moved"},
+      {"stalls in the middle of the body", Reply(head + half, End::kHold), "no data moved"},
+      {"resets the connection", Reply(head + half, End::kReset), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const ServerRequest&) { return c.reply; });
+    TestShell shell;
+    auto http = shell::make_http_service({.stall_limit = std::chrono::milliseconds(200)});
+    auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/stuck"));
+    ASSERT_TRUE(rid.ok()) << rid.error;
+    auto sent = shell.call(*http, "fetch_send", {{"rid", rid.value}});
+    ASSERT_EQ(sent.kind, Answer::Kind::kError);
+    EXPECT_NE(sent.error.find(c.error), std::string::npos) << sent.error;
+    // The page never reads the body of a failed request; the request must not stay behind.
+    expect_forgotten(shell, *http, rid.value);
+  }
+}
+
+TEST(HttpService, TheStallLimitIsNotABoundOnTheWholeTransfer) {
+  std::string body(40, 'b');
+  Reply trickle(LoopbackServer::answer(200, "OK", body));
+  trickle.piece = trickle.bytes.size() / 40;
+  trickle.gap = std::chrono::milliseconds(50);  // 2 s in all, never 1 s without a byte
+  LoopbackServer server([&](const ServerRequest&) { return trickle; });
+  TestShell shell;
+  auto http = shell::make_http_service({.stall_limit = std::chrono::milliseconds(1000)});
+  auto got = fetch(shell, *http, client_config("GET", server.origin() + "/slow"));
+  ASSERT_TRUE(got.body.ok()) << got.meta.error << got.body.error;
+  EXPECT_EQ(text(got.body.bytes), body);
+}
+
+TEST(HttpService, RequestsOfAPageThatWentAwayAreEndedAndForgotten) {
+  // Still waiting for the answer when the page reloads.
+  {
+    LoopbackServer server([](const ServerRequest&) { return std::nullopt; });
+    TestShell shell;
+    auto http = shell::make_http_service();
+    auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/never"));
+    ASSERT_TRUE(rid.ok()) << rid.error;
+    auto sent = shell.start(*http, "fetch_send", {{"rid", rid.value}});
+    shell.page_gone("main");
+    ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto answer = sent.get();
+    EXPECT_EQ(answer.kind, Answer::Kind::kError);
+    EXPECT_NE(answer.error.find("page that made the request has gone"), std::string::npos) << answer.error;
+    expect_forgotten(shell, *http, rid.value);
+  }
+  // Answered, and the page reloads before it reads the body.
+  {
+    LoopbackServer server([](const ServerRequest&) { return LoopbackServer::answer(200, "OK", "unread body"); });
+    TestShell shell;
+    auto http = shell::make_http_service();
+    auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/download"));
+    ASSERT_TRUE(rid.ok()) << rid.error;
+    ASSERT_TRUE(shell.call(*http, "fetch_send", {{"rid", rid.value}}).ok());
+    shell.page_gone("main");
+    expect_forgotten(shell, *http, rid.value);
+  }
+}
+
 TEST(HttpService, MalformedRequestsAreRefused) {
   LoopbackServer server([](const ServerRequest&) { return LoopbackServer::answer(200, "OK", ""); });
   TestShell shell;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <sstream>
@@ -99,11 +100,30 @@ void LoopbackServer::handle(int fd) {
     open_.push_back(fd);  // never answered; closed when the server ends
     return;
   }
+  const std::string& bytes = reply->bytes;
+  const std::size_t piece = reply->piece == 0 ? bytes.size() : reply->piece;
   std::size_t done = 0;
-  while (done < reply->size()) {
-    const ssize_t n = ::write(fd, reply->data() + done, reply->size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  while (done < bytes.size()) {
+    if (done > 0 && reply->gap.count() > 0) std::this_thread::sleep_for(reply->gap);
+    const std::size_t end = std::min(bytes.size(), done + piece);
+    while (done < end) {
+      const ssize_t n = ::send(fd, bytes.data() + done, end - done, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done < end) break;
+  }
+  switch (reply->end) {
+    case Reply::End::kHold:
+      open_.push_back(fd);  // closed when the server ends
+      return;
+    case Reply::End::kReset: {
+      linger hard{1, 0};  // close with a reset instead of an orderly end
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      break;
+    }
+    case Reply::End::kClose:
+      break;
   }
   ::close(fd);
 }

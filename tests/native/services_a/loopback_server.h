@@ -1,8 +1,10 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the fetch tests: one answer function, every request
-// recorded. An answer of std::nullopt keeps the connection open without answering.
+// recorded. An answer of std::nullopt keeps the connection open without answering; a `Reply` can
+// also send its bytes in pieces, or end by holding the connection open or by resetting it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,9 +23,18 @@ struct ServerRequest {
   std::string body;
 };
 
+struct Reply {
+  enum class End { kClose, kHold, kReset };
+  Reply(std::string bytes, End end = End::kClose) : bytes(std::move(bytes)), end(end) {}  // NOLINT: implicit
+  std::string bytes;
+  End end;
+  std::size_t piece = 0;  // when not 0, the bytes go in pieces of this size with `gap` between them
+  std::chrono::milliseconds gap{0};
+};
+
 class LoopbackServer {
  public:
-  using Handler = std::function<std::optional<std::string>(const ServerRequest&)>;
+  using Handler = std::function<std::optional<Reply>(const ServerRequest&)>;
 
   explicit LoopbackServer(Handler handler);
   ~LoopbackServer();

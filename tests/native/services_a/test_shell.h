@@ -1,11 +1,14 @@
 // A shell for service tests: the real configuration and runtime, recorded events and exits, the
-// real permission gate's scopes, and calls that wait for their answer.
+// real permission gate's scopes, calls that wait for their answer, and pages that can go away.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +17,7 @@
 
 #include "config/app_config.h"
 #include "config/permissions.h"
+#include "shell/ipc/channel.h"
 #include "shell/services/service.h"
 #include "shell/shell_context.h"
 
@@ -50,6 +54,22 @@ struct Event {
   nlohmann::json payload;
 };
 
+// A channel to a test page: open until that page goes (`TestShell::page_gone`).
+class TestPageChannel final : public shell::Channel {
+ public:
+  TestPageChannel(std::uint64_t id, std::shared_ptr<std::atomic<std::uint64_t>> generation)
+      : id_(id), generation_(std::move(generation)), opened_at_(generation_->load()) {}
+  std::uint64_t id() const override { return id_; }
+  bool send_bytes(std::vector<std::uint8_t>) override { return is_open(); }
+  bool send_json(nlohmann::json) override { return is_open(); }
+  bool is_open() const override { return generation_->load() == opened_at_; }
+
+ private:
+  std::uint64_t id_;
+  std::shared_ptr<std::atomic<std::uint64_t>> generation_;
+  std::uint64_t opened_at_;
+};
+
 class TestShell final : public shell::ShellContext {
  public:
   TestShell()
@@ -82,6 +102,9 @@ class TestShell final : public shell::ShellContext {
     return exit_code_;
   }
 
+  // The page of `window` reloads (or crashes, or its window closes): what it opened is no longer wanted.
+  void page_gone(const std::string& window) { page_generation(window)->fetch_add(1); }
+
   // Starts one call as the page of `window` would, scopes from the real permission gate.
   // A refusal of the gate itself comes back as an error answer.
   std::future<Answer> start(shell::Service& service, const std::string& operation,
@@ -103,6 +126,9 @@ class TestShell final : public shell::ShellContext {
       call.has_body = true;
     }
     call.window_label = window;
+    call.channel_by_id = [generation = page_generation(window)](std::uint64_t id) {
+      return std::make_shared<TestPageChannel>(id, generation);
+    };
     call.scopes = {std::move(scopes->allow), std::move(scopes->deny)};
     call.responder = responder;
     service.call(*this, std::move(call));
@@ -119,6 +145,13 @@ class TestShell final : public shell::ShellContext {
   }
 
  private:
+  std::shared_ptr<std::atomic<std::uint64_t>> page_generation(const std::string& window) {
+    std::lock_guard lock(mutex_);
+    auto& generation = generations_[window];
+    if (!generation) generation = std::make_shared<std::atomic<std::uint64_t>>(0);
+    return generation;
+  }
+
   config::AppConfig config_;
   config::PermissionGate gate_;
   shell::StateRegistry state_;
@@ -126,6 +159,7 @@ class TestShell final : public shell::ShellContext {
   std::mutex mutex_;
   std::vector<Event> events_;
   std::optional<int> exit_code_;
+  std::map<std::string, std::shared_ptr<std::atomic<std::uint64_t>>> generations_;
 };
 
 // A fresh folder, removed at the end of the test.
