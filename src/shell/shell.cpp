@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "shell/gtk/shell_impl.h"
@@ -8,6 +10,7 @@ namespace tn::shell {
 
 ShellOptions parse_shell_options(int argc, char** argv) {
   ShellOptions options;
+  bool dev_requested = false;
   for (int i = 0; i < argc; ++i) {
     const char* a = argv[i];
     if (i > 0 && std::strcmp(a, "--automation") == 0) {
@@ -15,13 +18,22 @@ ShellOptions parse_shell_options(int argc, char** argv) {
       continue;  // our own flag; not handed to the application's command line
     }
     if (i > 0 && std::strcmp(a, "--dev") == 0) {
-      options.dev_server = true;
+      dev_requested = true;
       continue;
     }
     options.args.emplace_back(a);
   }
   if (const char* dev = std::getenv("TN_DEV_SERVER"); dev != nullptr && std::strcmp(dev, "1") == 0) {
-    options.dev_server = true;
+    dev_requested = true;
+  }
+  if (dev_requested) {
+    if constexpr (kDevelopmentBuild) {
+      options.dev_server = true;
+    } else {
+      std::fprintf(stderr,
+                   "[shell] the development server is ignored: this build serves its own pages "
+                   "(configure with -DTN_DEV_SERVER=ON for a development build)\n");
+    }
   }
   return options;
 }

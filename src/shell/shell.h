@@ -18,12 +18,20 @@ struct AppConfig;
 
 namespace tn::shell {
 
+#ifndef TN_DEVELOPMENT_BUILD
+#define TN_DEVELOPMENT_BUILD 0
+#endif
+// Whether this build was configured for development (CMake option TN_DEV_SERVER).
+inline constexpr bool kDevelopmentBuild = TN_DEVELOPMENT_BUILD != 0;
+
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the windows (test flag)
-  bool dev_server = false;  // load the pages from the development server
+  bool dev_server = false;  // load the pages from the development server (development builds only)
   std::vector<std::string> args;
 };
 
+// `--dev` or TN_DEV_SERVER=1 ask for the development server; a build not configured for development
+// ignores them (with a note on stderr) and always serves its embedded pages.
 ShellOptions parse_shell_options(int argc, char** argv);
 
 // Decides whether a window's page may call a service operation, and with which scopes.

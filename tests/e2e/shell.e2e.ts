@@ -14,7 +14,8 @@ async function waitForLog(app: App, pattern: RegExp): Promise<void> {
 describe("window shell", () => {
   let app: App;
   before(async () => {
-    app = await App.start();
+    // Asks for the development server both ways: a normal build must ignore it.
+    app = await App.start({ args: ["--dev"], env: { TN_DEV_SERVER: "1" } });
   });
   after(async () => {
     await app?.stop();
@@ -26,6 +27,12 @@ describe("window shell", () => {
       await app.driver.getCurrentUrl(),
       /^app:\/\/localhost\/index\.html/,
     );
+  });
+
+  test("a normal build ignores --dev and TN_DEV_SERVER and serves its own pages", async () => {
+    await waitForLog(app, /the development server is ignored/);
+    await app.switchToWindow("main");
+    assert.match(await app.driver.getCurrentUrl(), /^app:\/\/localhost\//);
   });
 
   test("an unknown command rejects with an error naming it", async () => {
