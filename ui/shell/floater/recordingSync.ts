@@ -40,7 +40,11 @@ async function startFromCommand(userAgent: string): Promise<void> {
   // window forward with the save dialog; that must not happen off-screen.
   if (AWAITING_SAVE.has(store.getState().status)) return recorder.start();
   if (captureNeedsShownWindow(userAgent)) {
-    await runWithMainOffscreen(() => recorder.start());
+    await runWithMainOffscreen(() => recorder.start(), {
+      // A start that did not take (signed out, storage to set up, no microphone) left its reason
+      // in the main window: it comes on screen instead of going back out of sight.
+      bringBack: () => store.getState().status === "idle",
+    });
   } else {
     await recorder.start();
   }

@@ -8,7 +8,10 @@ import {
   type FakeWindows,
 } from "../../testing/fakeWindows";
 import type { RecordingStatus } from "../frame/recordingStatus";
-import { hideFloaterIfMainVisible, minimizeMainToFloater } from "./floaterWindow";
+import {
+  hideFloaterIfMainVisible,
+  minimizeMainToFloater,
+} from "./floaterWindow";
 import { desktopRightEdge, runWithMainOffscreen } from "./offscreen";
 import { EXIT_SAVE_TIMEOUT_MS, quitApp, resetQuitForTest } from "./quitApp";
 import { bindRecordingBridge, type BridgeRecorder } from "./recordingBridge";
@@ -236,10 +239,36 @@ describe("recording commands in the main window", () => {
       let during: boolean | null = null;
       recorder.start.mockImplementation(async () => {
         during = windows.main.minimized;
+        store.setState({ status: "connecting" });
       });
       await runRecordingCommand("start", agent);
       expect(during).toBe(!parked);
       expect(windows.main.minimized).toBe(true);
+    },
+  );
+
+  it.each([
+    ["minimised", { minimized: true, visible: true }],
+    ["hidden", { minimized: false, visible: false }],
+  ])(
+    "a widget start the recorder refuses brings the %s main window on screen to say why",
+    async (_, start) => {
+      Object.assign(windows.main, start);
+      windows.floater.visible = true;
+      // Signed out: the recorder stays idle and shows the sign-in screen in the main window.
+      recorder.start.mockImplementation(async () => undefined);
+      await runRecordingCommand("start", "Mozilla/5.0 (X11; Linux x86_64)");
+      expect(recorder.start).toHaveBeenCalledTimes(1);
+      expect({
+        visible: windows.main.visible,
+        minimized: windows.main.minimized,
+        position: windows.main.position,
+      }).toEqual({
+        visible: true,
+        minimized: false,
+        position: { x: 100, y: 200 },
+      });
+      expect(log.at(-1)).toBe("main:set_focus");
     },
   );
 
