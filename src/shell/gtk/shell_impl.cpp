@@ -14,6 +14,7 @@
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/render_policy.h"
 #include "shell/gtk/web_process.h"
+#include "shell/gtk/window_parking.h"
 
 namespace tn::shell {
 
@@ -461,6 +462,12 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
         if (event != WEBKIT_LOAD_STARTED) return;
         sw->page_generation->fetch_add(1);
         sw->page_listens.clear();
+        // Whatever parked the window went with the old page: nothing would ever bring it back.
+        if (sw->parked) {
+          std::fprintf(stderr, "[shell] window \"%s\" was parked off screen as its page reloaded; brought back\n",
+                       sw->label.c_str());
+          bring_on_screen(*sw);
+        }
       }),
       raw);
   g_signal_connect(view, "decide-policy",
