@@ -60,10 +60,9 @@ export function RecordingDetailsScreen() {
   const data = record.data;
   const values = deriveDetail(content.data, data);
   const actions = useDetailActions(id, data);
-  const audio = useAudioPlayer(
-    content.data?.audio_url ?? null,
-    data?.file_name ?? "",
-  );
+  const audioUrl = content.data?.audio_url ?? null;
+  const audioPath = content.data?.audio_path ?? null;
+  const audio = useAudioPlayer(audioUrl, audioPath, data?.file_name ?? "");
   const refinement = useRefinement(id);
   const translation = useTranslation({
     id,
@@ -204,7 +203,8 @@ export function RecordingDetailsScreen() {
         )}
         {!audioGone &&
           content.isSuccess &&
-          !content.data.audio_url &&
+          !audioUrl &&
+          !audioPath &&
           data.file_location === "local" && (
             <Note>
               This recording's audio file could not be found on this device.
@@ -234,7 +234,11 @@ export function RecordingDetailsScreen() {
                     onPress: () =>
                       refinement.start(
                         data,
-                        content.data?.audio_url,
+                        audioPath
+                          ? { localPath: audioPath }
+                          : audioUrl
+                            ? { url: audioUrl }
+                            : null,
                         values.contentLanguage,
                       ),
                   }

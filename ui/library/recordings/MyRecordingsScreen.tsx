@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { Loader2, Mic, Search, X } from "lucide-react";
 import { invalidateRecordings } from "../api/cache";
+import { cancelRefinement } from "../details/refinementRuns";
 import { deleteRecording } from "../api/recordingsApi";
 import type { RecordingInfo } from "../api/recordingTypes";
 import { sourceLabel } from "../api/sourcePlatform";
@@ -101,6 +102,7 @@ export function MyRecordingsScreen() {
         await deleteRecording(String(row.id));
         invalidateRecordings();
       }
+      cancelRefinement(String(row.id));
     } catch (failure) {
       setError(describeError(failure, "Could not delete the recording."));
     } finally {
