@@ -282,7 +282,7 @@ describe("recordings library", () => {
 
   test("speakers of a refined transcript are renamed", async () => {
     await app.run(
-      "document.querySelector('#section-transcript [aria-label=More]').click(); return null;",
+      "document.querySelector('[data-testid=transcript-card] [aria-label=More]').click(); return null;",
     );
     await click(app, "[role=menuitem]", "Edit Speakers");
     await type(app, "input[aria-label='New name for Speaker 1']", "Ana");
@@ -344,14 +344,14 @@ describe("recordings library", () => {
     );
 
     await app.run(
-      "document.querySelector('#section-summary [aria-label=\"Translate to English\"]').click(); return null;",
+      "document.querySelector('[data-testid=summary-card] [aria-label=\"Translate to English\"]').click(); return null;",
     );
     await app.waitFor(
       "document.querySelector('[data-testid=summary-preview]').textContent.startsWith('[EN] ')",
       20000,
     );
     await app.waitFor(
-      "document.querySelector('#section-actions [aria-label=\"Translate to English\"]') !== null",
+      "document.querySelector('[data-testid=actions-card] [aria-label=\"Translate to English\"]') !== null",
     );
     const after = (await bed.service.recordings(EMAIL)).find(
       (r) => r.record.id === frenchId,
