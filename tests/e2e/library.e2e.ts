@@ -227,6 +227,37 @@ describe("recordings library", () => {
       "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
       15000,
     );
+    const player = () =>
+      app.run<{ src: string; at: number }>(
+        "const a = document.querySelector('[data-testid=detail-audio]'); return { src: a.src, at: a.currentTime };",
+      );
+    const playing = await player();
+    // Regenerating reads the content again; the player keeps its source and position.
+    await click(app, "button", "Regenerate Summary");
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=summary-preview]')",
+      20000,
+    );
+    const reread = await player();
+    assert.equal(reread.src, playing.src);
+    assert.ok(reread.at > 0, `position after the re-read: ${reread.at}`);
+    // Back from another screen, the audio plays again.
+    await go(app, "#/history");
+    await app.waitFor("!document.querySelector('[data-testid=detail-audio]')");
+    await go(app, `#/recordings/${localId}`);
+    await app.waitFor(
+      "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
+      20000,
+    );
+    await app.driver.findElement(By.css("button[aria-label=Play]")).click();
+    await app.waitFor(
+      "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
+      15000,
+    );
+    assert.equal(
+      await app.run<boolean>(`return ${bodyHas("Could not play")}`),
+      false,
+    );
   });
 
   test("refining a local transcript uploads its audio, shows the phases and rewrites transcript.json", async () => {
