@@ -354,6 +354,42 @@ describe("recordings library", () => {
     await bed.service.setDiarizeMode("complete");
   });
 
+  test("a refinement the user walks away from is stored and acknowledged, and its result waits on return", async () => {
+    await app.waitFor(
+      "!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    await click(app, "button", "Refine Transcript");
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    await go(app, "#/history");
+    await app.waitFor(
+      "!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    const deadline = Date.now() + 60000;
+    for (;;) {
+      const jobs = await bed.service.diarizeJobs();
+      if (jobs.some((j) => j.recordingId === failingId && j.acknowledged))
+        break;
+      assert.ok(Date.now() < deadline, "the job was never acknowledged");
+      await wait(200);
+    }
+    const stored = (await bed.service.recordings(EMAIL)).find(
+      (r) => r.record.id === failingId,
+    )!;
+    assert.equal(
+      (stored.transcript as Record<string, unknown>).is_refined,
+      true,
+    );
+    await go(app, `#/recordings/${failingId}`);
+    await app.waitFor(bodyHas("Transcript Refined Successfully"), 20000);
+    await click(app, "button", "OK");
+    await app.waitFor(bodyHas("Refined Transcript"), 20000);
+  });
+
   test("regenerate the summary, then translate it", async () => {
     await go(app, `#/recordings/${frenchId}`);
     await app.waitFor(
