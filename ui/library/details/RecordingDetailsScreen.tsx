@@ -214,8 +214,7 @@ export function RecordingDetailsScreen() {
         )}
         {!audioGone &&
           content.isSuccess &&
-          !audioUrl &&
-          !audioPath &&
+          ((!audioUrl && !audioPath) || audio.localUnreadable) &&
           data.file_location === "local" && (
             <Note>
               This recording's audio file could not be found on this device.

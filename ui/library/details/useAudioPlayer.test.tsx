@@ -5,7 +5,7 @@ const reads: string[] = [];
 vi.mock("../../recording/storage/localFolder", () => ({
   readLocalAudio: vi.fn(async (path: string) => {
     reads.push(path);
-    return new Uint8Array([1, 2, 3]);
+    return path.endsWith("unreadable.wav") ? null : new Uint8Array([1, 2, 3]);
   }),
 }));
 
@@ -75,6 +75,13 @@ describe("useAudioPlayer with a local file", () => {
     await waitFor(() => expect(made).toBe(1));
     await waitFor(() => expect(live.size).toBe(0));
     expect(heldLocalAudioCount()).toBe(0);
+  });
+
+  it("tells when the local file could not be read", async () => {
+    const { result } = player("/home/u/unreadable.wav");
+    expect(result.current.localUnreadable).toBe(false);
+    await waitFor(() => expect(result.current.localUnreadable).toBe(true));
+    expect(result.current.playable).toBeNull();
   });
 
   it("plays an address that is no local file as it is", () => {

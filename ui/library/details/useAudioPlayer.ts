@@ -7,8 +7,11 @@ interface Fallback {
   objectUrl: string;
 }
 
-/** The object URL of a local audio file while this player uses it; null until it is made. */
-function useLocalAudioUrl(localPath: string | null): string | null {
+/**
+ * The object URL of a local audio file while this player uses it: undefined until it is made,
+ * null when the file could not be read.
+ */
+function useLocalAudioUrl(localPath: string | null): string | null | undefined {
   const [made, setMade] = useState<{ path: string; url: string | null }>();
   useEffect(() => {
     if (!localPath) return;
@@ -22,7 +25,7 @@ function useLocalAudioUrl(localPath: string | null): string | null {
       hold.release();
     };
   }, [localPath]);
-  return made && made.path === localPath ? made.url : null;
+  return made && made.path === localPath ? made.url : undefined;
 }
 
 /**
@@ -46,7 +49,7 @@ export function useAudioPlayer(
   const localUrl = useLocalAudioUrl(localPath);
 
   const playable = localPath
-    ? localUrl
+    ? (localUrl ?? null)
     : fallback && fallback.source === audioUrl
       ? fallback.objectUrl
       : audioUrl;
@@ -130,6 +133,8 @@ export function useAudioPlayer(
   return {
     bind,
     playable,
+    /** The local audio file was there but could not be read. */
+    localUnreadable: localPath !== null && localUrl === null,
     playing,
     position,
     loadedLength,
