@@ -19,13 +19,14 @@ inline constexpr std::size_t kMaxEntryBytes = 8 * 1024 * 1024;
 
 // Why `value` cannot be stored under `key`, or nothing when it can: nested deeper than
 // kMaxValueNesting, a NUL character or bytes that are not UTF-8 in the key or in any text, or more
-// than kMaxEntryBytes in the file. Walks the value without recursion and stops at the first bound it passes, so a value of
-// any depth or size is checked safely.
+// than kMaxEntryBytes in the file. Walks the value without recursion and stops at the first bound
+// it passes, so a value of any depth or size is checked safely.
 std::optional<std::string> entry_refusal(const std::string& key, const nlohmann::json& value);
 
 // The length of `value.dump(2)` written at indentation `level` (the file's members sit at level 1),
 // counted without recursion; stops counting once the count passes `limit` and answers a number
 // above it. Values nested deeper than kMaxValueNesting are not measured (answers `limit` + 1).
+// Text that is not UTF-8 is counted as if it were.
 std::size_t written_size(const nlohmann::json& value, std::size_t level, std::size_t limit);
 
 }  // namespace tn::settings
