@@ -71,7 +71,7 @@ void ShellImpl::destroy_window(ShellWindow& w) {
     return;
   }
   w.destroyed = true;
-  w.page_generation->fetch_add(1);
+  end_page(w);
   w.page_listens.clear();
   gtk_widget_destroy(w.window);
 }

@@ -121,6 +121,11 @@ Service* ShellImpl::service(const std::string& name) {
   return nullptr;
 }
 
+void ShellImpl::end_page(ShellWindow& w) {
+  const std::uint64_t next_load = w.page_generation->fetch_add(1) + 1;
+  for (auto& s : services_) s->on_page_ended(*this, w.label, next_load);
+}
+
 void ShellImpl::exit(int code) {
   if (exiting_.exchange(true)) return;
   for (auto& s : services_) s->on_exit(*this);
@@ -293,6 +298,7 @@ void ShellImpl::dispatch_ipc(ShellWindow& w, std::string name, std::string origi
     call.service = name.substr(7, bar - 7);
     call.operation = name.substr(bar + 1);
     call.window_label = label;
+    call.page_load = generation->load();
     call.channel_by_id = channel_by_id;
     call.responder = responder;
     if (is_json) {
@@ -460,7 +466,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
           return report_reload_finished(*sw);
         }
         if (event != WEBKIT_LOAD_STARTED) return;
-        sw->page_generation->fetch_add(1);
+        sw->shell->end_page(*sw);
         sw->page_listens.clear();
         // Whatever parked the window went with the old page: nothing would ever bring it back.
         if (sw->parked) {
@@ -505,7 +511,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* sw = static_cast<ShellWindow*>(data);
                      sw->destroyed = true;
-                     sw->page_generation->fetch_add(1);
+                     sw->shell->end_page(*sw);
                    }),
                    raw);
 

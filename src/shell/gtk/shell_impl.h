@@ -97,6 +97,9 @@ class ShellImpl final : public ShellContext {
   void request_close(ShellWindow& window, CloseReason reason);
   // Closes the window without asking its page; for "main" the program exits through exit(0).
   void destroy_window(ShellWindow& window);
+  // The window's current page has ended (it reloads, its web process ended or the window goes):
+  // its channels close and the services release what it held.
+  void end_page(ShellWindow& window);
   // SIGTERM, SIGINT, Ctrl+Q, the session ending: the main window gets a close request, and the
   // process exits after `terminate_wait()` unless the page has ended it earlier.
   void request_terminate(const std::string& why);

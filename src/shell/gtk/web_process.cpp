@@ -100,6 +100,7 @@ void reload_after_web_process_ended(ShellImpl& shell, ShellWindow& window, WebKi
     return;
   }
   window.reload_pending = true;
+  shell.end_page(window);  // what the dead page held goes now, even if its reload waits
   std::fprintf(stderr, "[shell] the web process of window \"%s\" ended (%s); reloading its page\n",
                window.label.c_str(), why);
 
