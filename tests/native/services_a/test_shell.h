@@ -1,10 +1,8 @@
 // A shell for service tests: the real configuration and runtime, recorded events and exits, the
-// real permission gate's scopes, calls that wait for their answer, and pages that can go away.
+// real permission gate's scopes, and calls that wait for their answer.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -17,7 +15,6 @@
 
 #include "config/app_config.h"
 #include "config/permissions.h"
-#include "shell/ipc/channel.h"
 #include "shell/services/service.h"
 #include "shell/shell_context.h"
 
@@ -54,22 +51,6 @@ struct Event {
   nlohmann::json payload;
 };
 
-// A channel to a test page: open until that page goes (`TestShell::page_gone`).
-class TestPageChannel final : public shell::Channel {
- public:
-  TestPageChannel(std::uint64_t id, std::shared_ptr<std::atomic<std::uint64_t>> generation)
-      : id_(id), generation_(std::move(generation)), opened_at_(generation_->load()) {}
-  std::uint64_t id() const override { return id_; }
-  bool send_bytes(std::vector<std::uint8_t>) override { return is_open(); }
-  bool send_json(nlohmann::json) override { return is_open(); }
-  bool is_open() const override { return generation_->load() == opened_at_; }
-
- private:
-  std::uint64_t id_;
-  std::shared_ptr<std::atomic<std::uint64_t>> generation_;
-  std::uint64_t opened_at_;
-};
-
 class TestShell final : public shell::ShellContext {
  public:
   TestShell()
@@ -93,6 +74,21 @@ class TestShell final : public shell::ShellContext {
     exit_code_ = code;
   }
 
+  // Which load of a window's page the calls come from; end_page moves on to the next, as the shell
+  // does when a page reloads, its web process ends or its window goes.
+  std::uint64_t page_load(const std::string& window) {
+    std::lock_guard lock(mutex_);
+    return page_loads_[window];
+  }
+  void end_page(shell::Service& service, const std::string& window) {
+    std::uint64_t next = 0;
+    {
+      std::lock_guard lock(mutex_);
+      next = ++page_loads_[window];
+    }
+    service.on_page_ended(*this, window, next);
+  }
+
   std::vector<Event> events() {
     std::lock_guard lock(mutex_);
     return events_;
@@ -101,9 +97,6 @@ class TestShell final : public shell::ShellContext {
     std::lock_guard lock(mutex_);
     return exit_code_;
   }
-
-  // The page of `window` reloads (or crashes, or its window closes): what it opened is no longer wanted.
-  void page_gone(const std::string& window) { page_generation(window)->fetch_add(1); }
 
   // Starts one call as the page of `window` would, scopes from the real permission gate.
   // A refusal of the gate itself comes back as an error answer.
@@ -126,9 +119,7 @@ class TestShell final : public shell::ShellContext {
       call.has_body = true;
     }
     call.window_label = window;
-    call.channel_by_id = [generation = page_generation(window)](std::uint64_t id) {
-      return std::make_shared<TestPageChannel>(id, generation);
-    };
+    call.page_load = page_load(window);
     call.scopes = {std::move(scopes->allow), std::move(scopes->deny)};
     call.responder = responder;
     service.call(*this, std::move(call));
@@ -145,13 +136,6 @@ class TestShell final : public shell::ShellContext {
   }
 
  private:
-  std::shared_ptr<std::atomic<std::uint64_t>> page_generation(const std::string& window) {
-    std::lock_guard lock(mutex_);
-    auto& generation = generations_[window];
-    if (!generation) generation = std::make_shared<std::atomic<std::uint64_t>>(0);
-    return generation;
-  }
-
   config::AppConfig config_;
   config::PermissionGate gate_;
   shell::StateRegistry state_;
@@ -159,7 +143,7 @@ class TestShell final : public shell::ShellContext {
   std::mutex mutex_;
   std::vector<Event> events_;
   std::optional<int> exit_code_;
-  std::map<std::string, std::shared_ptr<std::atomic<std::uint64_t>>> generations_;
+  std::map<std::string, std::uint64_t> page_loads_;
 };
 
 // A fresh folder, removed at the end of the test.
