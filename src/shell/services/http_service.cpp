@@ -145,9 +145,9 @@ class Transfer {
  public:
   using Done = std::function<void(const Expected<Response>&)>;
 
-  explicit Transfer(std::shared_ptr<Channel> page) : page_(std::move(page)) {}
+  explicit Transfer(PageRef page) : page_(std::move(page)) {}
 
-  bool page_open() const { return page_ == nullptr || page_->is_open(); }
+  const PageRef& page() const { return page_; }
 
   void when_done(Done fn) {
     std::unique_lock lock(mutex_);
@@ -177,12 +177,17 @@ class Transfer {
     return std::exchange((*result_)->body, Bytes());
   }
 
-  void cancel() {
-    cancelled_ = true;
+  void cancel(std::string why = "the request was cancelled") {
     std::lock_guard lock(mutex_);
+    if (!cancelled_) cancel_reason_ = std::move(why);
+    cancelled_ = true;
     if (multi_ != nullptr) curl_multi_wakeup(multi_);
   }
   bool cancelled() const { return cancelled_; }
+  std::string cancel_reason() {
+    std::lock_guard lock(mutex_);
+    return cancel_reason_;
+  }
 
   void set_multi(CURLM* multi) {
     std::lock_guard lock(mutex_);
@@ -194,8 +199,9 @@ class Transfer {
   std::optional<Expected<Response>> result_;
   std::vector<Done> waiting_;
   std::atomic<bool> cancelled_{false};
+  std::string cancel_reason_;
   CURLM* multi_ = nullptr;
-  std::shared_ptr<Channel> page_;
+  PageRef page_;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -303,11 +309,7 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
   curl_off_t moved = -1;
   while (running > 0) {
     if (transfer.cancelled()) {
-      failure = "the request was cancelled";
-      break;
-    }
-    if (!transfer.page_open()) {
-      failure = "the page that made the request has gone";
+      failure = transfer.cancel_reason();
       break;
     }
     if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
@@ -405,18 +407,20 @@ class Transfers {
     map_.erase(it);
     return t;
   }
-  // Ends and forgets the transfers of pages that have gone.
-  void drop_orphans() {
+  // Ends and forgets the transfers of the pages of `window` before load `next_load`: nobody will
+  // read them.
+  void page_ended(const std::string& window, std::uint64_t next_load) {
     std::vector<std::shared_ptr<Transfer>> gone;
     {
       std::lock_guard lock(mutex_);
       std::erase_if(map_, [&](auto& entry) {
-        if (entry.second->page_open()) return false;
+        const auto& page = entry.second->page();
+        if (page.window != window || page.load >= next_load) return false;
         gone.push_back(std::move(entry.second));
         return true;
       });
     }
-    for (auto& t : gone) t->cancel();
+    for (auto& t : gone) t->cancel("the page that made the request has gone");
   }
 
  private:
@@ -431,9 +435,12 @@ class HttpService final : public Service {
 
   std::string name() const override { return "http"; }
 
+  void on_page_ended(ShellContext&, const std::string& window_label, std::uint64_t next_load) override {
+    transfers_->page_ended(window_label, next_load);
+  }
+
   void call(ShellContext& shell, ServiceCall call) override {
     auto& responder = call.responder;
-    transfers_->drop_orphans();
     if (call.operation == "fetch") return fetch(shell, std::move(call));
     auto rid_arg = call.args.find("rid");
     if (rid_arg == call.args.end() || !rid_arg->is_number_unsigned()) {
@@ -477,13 +484,11 @@ class HttpService final : public Service {
       return call.responder->error("http.fetch: " + allowed.error());
     }
     request->stall_limit = options_.stall_limit;
-    auto transfer = std::make_shared<Transfer>(call.channel_by_id ? call.channel_by_id(0) : nullptr);
+    auto transfer = std::make_shared<Transfer>(PageRef{call.window_label, call.page_load});
     const auto rid = transfers_->add(transfer);
-    shell.runtime().spawn_blocking(
-        [transfer, rid, transfers = transfers_, request = std::move(*request), scopes = std::move(scopes)]() mutable {
-          transfer->finish(perform(*transfer, std::move(request), scopes));
-          if (!transfer->page_open()) transfers->take(rid);
-        });
+    shell.runtime().spawn_blocking([transfer, request = std::move(*request), scopes = std::move(scopes)]() mutable {
+      transfer->finish(perform(*transfer, std::move(request), scopes));
+    });
     call.responder->ok_json(rid);
   }
 

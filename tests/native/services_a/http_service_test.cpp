@@ -195,7 +195,7 @@ TEST(HttpService, RequestsOfAPageThatWentAwayAreEndedAndForgotten) {
     auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/never"));
     ASSERT_TRUE(rid.ok()) << rid.error;
     auto sent = shell.start(*http, "fetch_send", {{"rid", rid.value}});
-    shell.page_gone("main");
+    shell.end_page(*http, "main");
     ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     auto answer = sent.get();
     EXPECT_EQ(answer.kind, Answer::Kind::kError);
@@ -210,7 +210,7 @@ TEST(HttpService, RequestsOfAPageThatWentAwayAreEndedAndForgotten) {
     auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/download"));
     ASSERT_TRUE(rid.ok()) << rid.error;
     ASSERT_TRUE(shell.call(*http, "fetch_send", {{"rid", rid.value}}).ok());
-    shell.page_gone("main");
+    shell.end_page(*http, "main");
     expect_forgotten(shell, *http, rid.value);
   }
 }
