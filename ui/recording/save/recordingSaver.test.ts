@@ -551,6 +551,23 @@ describe("what the queued entry carries from the start", () => {
     },
   );
 
+  it("the organisation's policy still moves a recording chosen for this computer to its cloud", async () => {
+    const { token, user } = await bed.control.mintToken(
+      SEED_EMAILS.enterpriseMember,
+    );
+    auth.useAuthStore.setState({ token, user });
+    const { saver, id } = reviewing(8000);
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      drop: true,
+    });
+    saver.saveInBackground("Mandated", [], "local");
+    await saver.flushPendingSaves();
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id, kind: "upload-cloud", cloudProvider: "s3" },
+    ]);
+  });
+
   it("a photo uploaded with its recording leaves no parked copy behind", async () => {
     const { saver, id } = reviewing(8000);
     withPhoto();
