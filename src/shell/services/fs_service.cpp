@@ -92,6 +92,15 @@ Expected<json> write_all(const std::string& path, const Bytes& bytes, bool appen
   return json(nullptr);
 }
 
+// Puts a folder's entries (a file renamed into it, say) on disk, so that the new name survives a
+// power loss.
+Expected<json> sync_folder(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return unexpected(errno_text(path, errno));
+  if (::fsync(fd.get()) != 0) return unexpected(errno_text(path, errno));
+  return json(nullptr);
+}
+
 Expected<json> stat_of(const std::string& path, bool follow) {
   struct stat st {};
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
@@ -228,6 +237,13 @@ Expected<Answer> run(const Call& c) {
     auto to = c.path("newPath", FinalLink::kKeep);
     if (!to) return unexpected(to.error());
     if (::rename(from->c_str(), to->c_str()) != 0) return unexpected(errno_text(*from, errno));
+    return Answer(json(nullptr));
+  }
+  if (op == "sync_dir") {
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    auto synced = sync_folder(*path);
+    if (!synced) return unexpected(synced.error());
     return Answer(json(nullptr));
   }
   if (op == "copy_file") {

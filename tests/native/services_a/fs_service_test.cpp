@@ -92,6 +92,8 @@ TEST_F(FsServiceTest, PathsOutsideTheFoldersAndEscapesAreRefusedAndTouchNothing)
       {"remove", {{"path", h}, {"options", {{"recursive", true}}}}},
       {"mkdir", {{"path", "/tmp/tn-not-allowed"}}},
       {"exists", {{"path", "/etc/passwd"}}},
+      {"sync_dir", {{"path", outside.string()}}},
+      {"sync_dir", {{"path", h + "/link"}}},
   };
   for (const auto& c : cases) {
     auto answer = call(c.op, c.args, bytes("changed"));
@@ -101,6 +103,23 @@ TEST_F(FsServiceTest, PathsOutsideTheFoldersAndEscapesAreRefusedAndTouchNothing)
   EXPECT_FALSE(fs::exists(outside / "new"));
   EXPECT_FALSE(fs::exists(home / "Downloads" / "stolen"));
   EXPECT_TRUE(fs::exists(home));
+}
+
+TEST_F(FsServiceTest, AFolderIsSyncedOnlyWhenItIsAnExistingFolder) {
+  const std::string downloads = (home / "Downloads").string();
+  std::ofstream(home / "Downloads" / "rec.wav") << "audio";
+  const struct {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {downloads, true},
+      {downloads + "/missing", false},
+      {downloads + "/rec.wav", false},
+  };
+  for (const auto& c : cases) {
+    auto answer = call("sync_dir", {{"path", c.path}});
+    EXPECT_EQ(answer.ok(), c.ok) << c.path << " " << answer.error;
+  }
 }
 
 TEST_F(FsServiceTest, LinkOperationsActOnTheLinkItself) {
