@@ -70,6 +70,8 @@ beforeEach(() => {
       userId: "7",
       paths: { audioPath: "/a.wav", transcriptPath: "/t.json" },
       idempotencyKey: "k",
+      target: { kind: "register-local" },
+      parkedPhotos: new Map(),
     };
   });
   vi.spyOn(URL, "createObjectURL").mockImplementation(() => {
