@@ -91,7 +91,8 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     bytes: Uint8Array | null,
   ): Promise<unknown> {
     const path = String(args.path ?? "");
-    if (op.startsWith("fs|")) fs.calls.push({ op, path: String(args.path ?? args.oldPath ?? "") });
+    if (op.startsWith("fs|"))
+      fs.calls.push({ op, path: String(args.path ?? args.oldPath ?? "") });
     const failed = failure(op, args.path ?? args.oldPath);
     if (failed) throw new Error(failed);
     switch (op) {
@@ -117,7 +118,17 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
       case "fs|write_text_file":
         if (!fs.dirs.has(parentOf(path)))
           throw new Error(`No such file or directory: ${path}`);
-        fs.files.set(path, new Uint8Array(bytes ?? []));
+        {
+          const written = new Uint8Array(bytes ?? []);
+          const before = (args.options as { append?: boolean } | undefined)
+            ?.append
+            ? fs.files.get(path)
+            : undefined;
+          const whole = new Uint8Array((before?.length ?? 0) + written.length);
+          if (before) whole.set(before);
+          whole.set(written, before?.length ?? 0);
+          fs.files.set(path, whole);
+        }
         return null;
       case "fs|read_file":
       case "fs|read_text_file": {

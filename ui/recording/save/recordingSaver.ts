@@ -136,11 +136,8 @@ export class RecordingSaveJobs implements RecordingSaver {
   private async runJob(job: RecordingSaveJob): Promise<SaveOutcome> {
     const wav = job.wav;
     if (!wav) return "empty";
-    const durable = await trackDiskWrite(
-      wav
-        .arrayBuffer()
-        .then((bytes) => persistSaveJob(job, new Uint8Array(bytes))),
-    );
+    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+    const durable = await trackDiskWrite(persistSaveJob(job, wav));
     return deliverSaveJob(job, durable);
   }
 
@@ -151,13 +148,7 @@ export class RecordingSaveJobs implements RecordingSaver {
     let durable;
     try {
       const wav = job.wav;
-      durable = wav
-        ? await trackDiskWrite(
-            wav
-              .arrayBuffer()
-              .then((bytes) => persistSaveJob(job, new Uint8Array(bytes))),
-          )
-        : null;
+      durable = wav ? await trackDiskWrite(persistSaveJob(job, wav)) : null;
     } catch (error) {
       console.error("[recording] background save failed:", error);
       const message = describeError(error, SAVE_FAILED_TEXT);

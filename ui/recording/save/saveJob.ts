@@ -95,14 +95,14 @@ function quoted(title: string): string {
  */
 export async function persistSaveJob(
   job: RecordingSaveJob,
-  bytes: Uint8Array,
+  audio: Uint8Array | Blob,
 ): Promise<DurableSave> {
   const userId = job.userId;
   if (userId === null) throw new Error(SIGNED_OUT_SAVE_TEXT);
   const paths = await saveRecordingLocally({
     userId,
     recordingId: job.recordingId,
-    audioBytes: bytes,
+    audioBytes: audio,
     audioFileName: LIVE_AUDIO_FILE_NAME,
     content: { segments: job.segments, summary: null, action_items: null },
   });
@@ -339,9 +339,7 @@ export async function deliverSaveJob(
 /** Performs the whole save: on disk and queued first, then to the service. */
 export async function runSaveJob(job: RecordingSaveJob): Promise<SaveOutcome> {
   if (!job.wav) return "empty";
-  const durable = await persistSaveJob(
-    job,
-    new Uint8Array(await job.wav.arrayBuffer()),
-  );
+  // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+  const durable = await persistSaveJob(job, job.wav);
   return deliverSaveJob(job, durable);
 }
