@@ -47,6 +47,7 @@ export function LevelMeter({ paused }: { paused: boolean }) {
         cssWidth - 2 * BOX_PADDING_X,
         BOX_HEIGHT,
         now,
+        scale,
       );
       context.restore();
       if (animation.animating(now)) redraw();

@@ -35,13 +35,29 @@ function recordingContext() {
 
 describe("level meter drawing", () => {
   it.each([
-    // row width, bar width, first bar's left edge
-    [1000, 3, 1],
-    [1200, 4, 1],
-    [2000, 4, 401],
-    [500, 2, -149],
-  ])("a %i px row holds bars %i px wide from x = %i", (row, width, left) => {
-    expect(barLayout(row)).toEqual({ width, left });
+    // row width, bar width, distance from one bar to the next
+    [1000, 3, 5],
+    [1200, 4, 6],
+    [2000, 4, 6],
+    [500, 2, 4],
+  ])("a %i px row holds bars %i px wide, %i px apart", (row, width, pitch) => {
+    expect(barLayout(row)).toEqual({ width, pitch });
+  });
+
+  it("puts the bars' edges on whole pixels from the row's left edge", () => {
+    const animation = new MeterAnimation();
+    const { context, bars } = recordingContext();
+    drawMeter(context, animation, 818, 80, 0);
+    // 818 px give 2.09 px bars 4.09 px apart.
+    expect(bars.slice(0, 3).map((b) => [b.x, b.w])).toEqual([
+      [1, 2],
+      [5, 2],
+      [9, 2],
+    ]);
+    expect(
+      bars.every((b) => Number.isInteger(b.x) && Number.isInteger(b.w)),
+    ).toBe(true);
+    expect(bars.at(-1)!.x + bars.at(-1)!.w).toBeLessThanOrEqual(818);
   });
 
   it("draws the last 200 levels as centred bars, empty ones faint", () => {

@@ -1,5 +1,5 @@
 // The level meter's geometry and its bars' smooth changes, drawn into one canvas: 200 bars laid
-// out as a centred row of flexible bars (2 to 4 px wide, 1 px margin each side), each height and
+// out as a row of flexible bars (2 to 4 px wide, 1 px margin each side), each height and
 // opacity moving linearly to its new value over 90 ms from wherever it stood.
 
 export const LEVEL_BARS = 200;
@@ -19,12 +19,14 @@ export function meterLevels(levels: readonly number[]): number[] {
 export const barHeight = (level: number) => Math.max(1, 4 + level * 78);
 export const barOpacity = (level: number) => (level > 0 ? 1 : 0.25);
 
-/** Where the bars sit in a row `rowWidth` px wide: each bar's width and the first bar's left. */
-export function barLayout(rowWidth: number): { width: number; left: number } {
+/**
+ * Where the bars sit in a row `rowWidth` px wide: they share the row from its left edge, each at
+ * most 4 px wide; in a row too narrow for 2 px bars they run on past its right edge.
+ */
+export function barLayout(rowWidth: number): { width: number; pitch: number } {
   const share = rowWidth / LEVEL_BARS - 2 * BAR_MARGIN;
   const width = Math.min(BAR_MAX_WIDTH, Math.max(BAR_MIN_WIDTH, share));
-  const used = LEVEL_BARS * (width + 2 * BAR_MARGIN);
-  return { width, left: (rowWidth - used) / 2 + BAR_MARGIN };
+  return { width, pitch: width + 2 * BAR_MARGIN };
 }
 
 /** One value per bar moving linearly to its latest target; a change starts from where it stood. */
@@ -79,8 +81,9 @@ export class MeterAnimation {
 }
 
 /**
- * Draws every bar at `now` into a context whose unit is one CSS pixel: a row `width` wide,
- * bars centred on the line `height / 2`; what falls outside the canvas is cut off by it.
+ * Draws every bar at `now` into a context whose unit is one CSS pixel: a row `width` wide, bars
+ * centred on the line `height / 2` and their edges on whole device pixels (`scale` per CSS
+ * pixel), as the page lays out boxes; what falls outside the canvas is cut off by it.
  */
 export function drawMeter(
   context: CanvasRenderingContext2D,
@@ -88,18 +91,27 @@ export function drawMeter(
   width: number,
   height: number,
   now: number,
+  scale = 1,
 ): void {
+  const snap = (v: number) => Math.round(v * scale) / scale;
   context.clearRect(0, 0, width, height);
   context.fillStyle = BAR_COLOUR;
-  const { width: barWidth, left } = barLayout(width);
-  const pitch = barWidth + 2 * BAR_MARGIN;
+  const { width: barWidth, pitch } = barLayout(width);
   for (let bar = 0; bar < LEVEL_BARS; bar++) {
     const h = animation.heights.at(bar, now);
-    const x = left + bar * pitch;
+    const x = snap(BAR_MARGIN + bar * pitch);
+    const w = snap(BAR_MARGIN + bar * pitch + barWidth) - x;
+    const y = snap((height - h) / 2);
+    const barHeight = snap((height + h) / 2) - y;
     context.globalAlpha = animation.opacities.at(bar, now);
-    const radius = Math.min(BAR_RADIUS, barWidth / 2, h / 2);
     context.beginPath();
-    context.roundRect(x, (height - h) / 2, barWidth, h, radius);
+    context.roundRect(
+      x,
+      y,
+      w,
+      barHeight,
+      Math.min(BAR_RADIUS, w / 2, barHeight / 2),
+    );
     context.fill();
   }
   context.globalAlpha = 1;
