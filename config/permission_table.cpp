@@ -42,6 +42,7 @@ const std::initializer_list<GrantRow> kGrantRows = {
       "rename",
       "seek",
       "stat",
+      "sync_dir",
       "truncate",
       "write",
       "write_file",

@@ -23,7 +23,7 @@ bool delete_token(settings::SettingsStore& store, settings::CredentialStore& cre
   if (auto removed = credentials.remove(); !removed) {
     report("could not delete the session token: ", removed.error());
     if (marked_signed_out(store)) return false;
-    store.set(kSignedOutKey, true);
+    (void)store.set(kSignedOutKey, true);  // a bool always fits
     return true;
   }
   return store.remove(kSignedOutKey).has_value();
@@ -46,7 +46,7 @@ void sign_out_after_version_change(settings::SettingsStores& stores, const std::
     // Signed out even when the secret service cannot be reached: the mark keeps the token unused.
     delete_token(*store, credentials);
     store->remove("user");
-    store->set("lastRunVersion", version);
+    if (auto set = store->set("lastRunVersion", version); !set) report("could not record the version: ", set.error());
   }
 
   if (auto saved = store->save(); !saved) report("could not save store: ", saved.error());

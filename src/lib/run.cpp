@@ -23,18 +23,18 @@
 #include "shell/services/event_service.h"
 #include "shell/services/fs_service.h"
 #include "shell/services/http_service.h"
+#include "shell/services/image_service.h"
 #include "shell/services/ipc_probe_service.h"
-#include "shell/services/resources_service.h"
+#include "shell/services/menu_service.h"
+#include "shell/services/notification_service.h"
 #include "shell/services/opener_service.h"
 #include "shell/services/path_service.h"
 #include "shell/services/process_service.h"
+#include "shell/services/resources_service.h"
 #include "shell/services/settings_store.h"
 #include "shell/services/store_service.h"
-#include "shell/services/updater_service.h"
-#include "shell/services/image_service.h"
-#include "shell/services/menu_service.h"
-#include "shell/services/notification_service.h"
 #include "shell/services/tray_service.h"
+#include "shell/services/updater_service.h"
 #include "shell/services/webview_service.h"
 #include "shell/services/window_service.h"
 #include "shell/shell.h"
@@ -135,7 +135,10 @@ int run(int argc, char** argv) {
   auto images = std::make_shared<shell::ImageTable>();
   auto menus = std::make_shared<shell::MenuTable>();
   builder.add_service(shell::make_resources_service(images, menus, open_files));
-  builder.add_service(shell::make_image_service(images));
+  const auto& global_scopes = assembled.gate->table().global_scopes;
+  const auto fs_scope = global_scopes.find("fs");
+  builder.add_service(
+      shell::make_image_service(images, fs_scope == global_scopes.end() ? config::ScopeValues{} : fs_scope->second));
   builder.add_service(shell::make_menu_service(menus));
   builder.add_service(shell::make_tray_service(images, menus));
   if (options.automation) builder.add_service(shell::make_ipc_probe_service());

@@ -3,110 +3,29 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
-import { join } from "node:path";
 import { By } from "selenium-webdriver";
-import { App, PROGRAM, runProcess } from "./harness";
+import { join } from "node:path";
+import { App, runProcess } from "./harness";
 import { answerFileDialog } from "./fileDialog";
-import { PagesTestBed, click, clickText, session, type } from "./pagesSupport";
+import { PagesTestBed, clickText, session, type } from "./pagesSupport";
 import { SEED_EMAILS } from "../service/state/seeds";
+import {
+  TRAY_HOST,
+  programPid,
+  type MappedWindow,
+  savedRecordings,
+  tray,
+  trayEnv,
+  viewableMainWindows,
+} from "./programWindows";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const TRAY_HOST = process.env.TN_TRAY_HOST ?? "";
-/** Set to the program under test's process id, so no other program's icon is driven. */
-const trayEnv: Record<string, string> = {};
 
 interface Geometry {
   visible: boolean;
   minimized: boolean;
   x: number;
   y: number;
-}
-
-async function tray(...args: string[]): Promise<string> {
-  const { code, output } = await runProcess(TRAY_HOST, args, trayEnv);
-  assert.equal(code, 0, output);
-  return output.trim();
-}
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      if (
-        readFileSync(`/proc/${entry}/environ`, "utf8")
-          .split("\0")
-          .includes(`HOME=${app.home}`)
-      )
-        return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
-
-function running(pid: number): boolean {
-  try {
-    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
-  } catch {
-    return false;
-  }
-}
-
-interface MappedWindow {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
-/**
- * The program's viewable windows at least 500 pixels wide (the main window, not the widget) as the
- * X server sees them: what is really mapped and where, whatever the toolkit believes.
- */
-async function viewableMainWindows(pid: number): Promise<MappedWindow[]> {
-  const { output } = await runProcess("xdotool", [
-    "search",
-    "--pid",
-    String(pid),
-  ]);
-  // Only window ids: xdotool's complaints about a window that just went away are not ids
-  // (xwininfo given a word waits for a click on the screen).
-  const ids = output.split(/\s+/).filter((t) => /^\d+$/.test(t));
-  const found: MappedWindow[] = [];
-  for (const id of ids) {
-    const info = (await runProcess("xwininfo", ["-id", id])).output;
-    const number = (re: RegExp) => Number(re.exec(info)?.[1] ?? NaN);
-    const window = {
-      x: number(/Absolute upper-left X: +(-?\d+)/),
-      y: number(/Absolute upper-left Y: +(-?\d+)/),
-      width: number(/Width: (\d+)/),
-      height: number(/Height: (\d+)/),
-    };
-    if (/Map State: IsViewable/.test(info) && window.width >= 500)
-      found.push(window);
-  }
-  return found;
-}
-
-/** Every recording file saved under the home's recordings folder. */
-function savedRecordings(home: string): string[] {
-  const root = join(home, "Downloads", "TavroNotes");
-  if (!existsSync(root)) return [];
-  const found: string[] = [];
-  const walk = (dir: string) => {
-    for (const entry of readdirSync(dir, { withFileTypes: true })) {
-      const path = join(dir, entry.name);
-      if (entry.isDirectory()) walk(path);
-      else if (entry.name.endsWith(".wav")) found.push(path);
-    }
-  };
-  walk(root);
-  return found;
 }
 
 describe("floating widget, tray, links and quitting in the real program", () => {
@@ -458,78 +377,4 @@ describe("floating widget, tray, links and quitting in the real program", () => 
       assert.equal(saved.length, before + 1);
     }
   });
-});
-
-describe("quitting while recording", () => {
-  const bed = new PagesTestBed();
-  before(() => bed.useStandIn());
-  after(() => bed.close());
-
-  const ways: [string, (app: App, pid: number) => Promise<void>][] = [
-    [
-      "the widget's quit button",
-      async (app) => {
-        await app.switchToWindow("floater");
-        await click(app, 'button[title="Quit TavroNotes"]');
-      },
-    ],
-    ["the tray's Quit", async () => void (await tray("click", "Quit"))],
-    ["SIGTERM", async (_, pid) => void process.kill(pid, "SIGTERM")],
-  ];
-
-  for (const [way, quit] of ways) {
-    test(`${way}: the main window comes forward, the recording is saved, the program ends`, async () => {
-      const app = await bed.startApp();
-      try {
-        await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
-        await app.waitFor("window.__tnRecorder", 20000);
-        const pid = programPid(app);
-        trayEnv.TN_TRAY_ITEM_PID = String(pid);
-        await app.run("await window.__tnRecorder.start(); return null;");
-        await app.waitFor(
-          "window.__tnRecorder.state().status === 'recording'",
-          20000,
-        );
-        await sleep(1500);
-        await app.run(
-          `await window.__tn.invoke("plugin:window|minimize", { label: "main" }); return null;`,
-        );
-        await app.waitFor(
-          `window.__tn.invoke("plugin:window|is_visible", { label: "floater" }).then((v) => (window.__floaterUp = v)) && window.__floaterUp`,
-          5000,
-        );
-        if (way === "the tray's Quit") {
-          const deadline = Date.now() + 10000;
-          while ((await runProcess(TRAY_HOST, ["props"], trayEnv)).code !== 0) {
-            assert.ok(Date.now() < deadline, "the tray icon registered");
-            await sleep(100);
-          }
-        }
-        await quit(app, pid);
-        // xwininfo reads the X server's view: the main window (the large one) is mapped, on the
-        // screen, before the program ends.
-        let cameForward = false;
-        const deadline = Date.now() + 45000;
-        while (running(pid)) {
-          assert.ok(
-            Date.now() < deadline,
-            "the program ended within the exit cap",
-          );
-          if (!cameForward)
-            cameForward = (await viewableMainWindows(pid)).some(
-              (w) => w.x >= 0 && w.x < 1920,
-            );
-          await sleep(50);
-        }
-        assert.ok(cameForward, "the main window came forward before the exit");
-        assert.equal(
-          savedRecordings(app.home).length,
-          1,
-          "the recording was saved",
-        );
-      } finally {
-        await bed.finish(app);
-      }
-    });
-  }
 });

@@ -227,6 +227,37 @@ describe("recordings library", () => {
       "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
       15000,
     );
+    const player = () =>
+      app.run<{ src: string; at: number }>(
+        "const a = document.querySelector('[data-testid=detail-audio]'); return { src: a.src, at: a.currentTime };",
+      );
+    const playing = await player();
+    // Regenerating reads the content again; the player keeps its source and position.
+    await click(app, "button", "Regenerate Summary");
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=summary-preview]')",
+      20000,
+    );
+    const reread = await player();
+    assert.equal(reread.src, playing.src);
+    assert.ok(reread.at > 0, `position after the re-read: ${reread.at}`);
+    // Back from another screen, the audio plays again.
+    await go(app, "#/history");
+    await app.waitFor("!document.querySelector('[data-testid=detail-audio]')");
+    await go(app, `#/recordings/${localId}`);
+    await app.waitFor(
+      "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
+      20000,
+    );
+    await app.driver.findElement(By.css("button[aria-label=Play]")).click();
+    await app.waitFor(
+      "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
+      15000,
+    );
+    assert.equal(
+      await app.run<boolean>(`return ${bodyHas("Could not play")}`),
+      false,
+    );
   });
 
   test("refining a local transcript uploads its audio, shows the phases and rewrites transcript.json", async () => {
@@ -282,7 +313,7 @@ describe("recordings library", () => {
 
   test("speakers of a refined transcript are renamed", async () => {
     await app.run(
-      "document.querySelector('#section-transcript [aria-label=More]').click(); return null;",
+      "document.querySelector('[data-testid=transcript-card] [aria-label=More]').click(); return null;",
     );
     await click(app, "[role=menuitem]", "Edit Speakers");
     await type(app, "input[aria-label='New name for Speaker 1']", "Ana");
@@ -323,6 +354,42 @@ describe("recordings library", () => {
     await bed.service.setDiarizeMode("complete");
   });
 
+  test("a refinement the user walks away from is stored and acknowledged, and its result waits on return", async () => {
+    await app.waitFor(
+      "!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    await click(app, "button", "Refine Transcript");
+    await app.waitFor(
+      "!!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    await go(app, "#/history");
+    await app.waitFor(
+      "!document.querySelector('[data-testid=refine-banner]')",
+      10000,
+    );
+    const deadline = Date.now() + 60000;
+    for (;;) {
+      const jobs = await bed.service.diarizeJobs();
+      if (jobs.some((j) => j.recordingId === failingId && j.acknowledged))
+        break;
+      assert.ok(Date.now() < deadline, "the job was never acknowledged");
+      await wait(200);
+    }
+    const stored = (await bed.service.recordings(EMAIL)).find(
+      (r) => r.record.id === failingId,
+    )!;
+    assert.equal(
+      (stored.transcript as Record<string, unknown>).is_refined,
+      true,
+    );
+    await go(app, `#/recordings/${failingId}`);
+    await app.waitFor(bodyHas("Transcript Refined Successfully"), 20000);
+    await click(app, "button", "OK");
+    await app.waitFor(bodyHas("Refined Transcript"), 20000);
+  });
+
   test("regenerate the summary, then translate it", async () => {
     await go(app, `#/recordings/${frenchId}`);
     await app.waitFor(
@@ -344,14 +411,14 @@ describe("recordings library", () => {
     );
 
     await app.run(
-      "document.querySelector('#section-summary [aria-label=\"Translate to English\"]').click(); return null;",
+      "document.querySelector('[data-testid=summary-card] [aria-label=\"Translate to English\"]').click(); return null;",
     );
     await app.waitFor(
       "document.querySelector('[data-testid=summary-preview]').textContent.startsWith('[EN] ')",
       20000,
     );
     await app.waitFor(
-      "document.querySelector('#section-actions [aria-label=\"Translate to English\"]') !== null",
+      "document.querySelector('[data-testid=actions-card] [aria-label=\"Translate to English\"]') !== null",
     );
     const after = (await bed.service.recordings(EMAIL)).find(
       (r) => r.record.id === frenchId,

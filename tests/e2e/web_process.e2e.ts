@@ -3,7 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, realpathSync } from "node:fs";
-import { App, PROGRAM } from "./harness";
+import { App, PROGRAM, runProcess } from "./harness";
 
 /** The program's process id, found by its private home folder. */
 function programPid(app: App): number {
@@ -114,5 +114,52 @@ describe("the web process", () => {
       readFileSync(`/proc/${program}/stat`, "utf8").length > 0,
       "the program is still running",
     );
+  });
+
+  test("a web process that keeps ending is not started again, and the user is told", async () => {
+    const count = (text: string) => app.log.join("").split(text).length - 1;
+    const reloaded = `[shell] window "main" reloaded its page after its web process ended`;
+    // Ended once by the test above; ended twice more in a row, each time once the pages are back.
+    for (const end of [2, 3]) {
+      await waitUntil(
+        () => webProcesses(program).length === 1,
+        20000,
+        "a web process",
+      );
+      process.kill(webProcesses(program)[0], "SIGKILL");
+      if (end === 2)
+        await waitUntil(
+          () => count(reloaded) === 2,
+          20000,
+          "the second reload",
+        );
+    }
+    for (const label of ["main", "floater"]) {
+      await waitUntil(
+        () =>
+          app.log
+            .join("")
+            .includes(
+              `[shell] the web process of window "${label}" ended (crashed), 3 times in a short time; not reloading its page again`,
+            ),
+        20000,
+        `"${label}" given up`,
+      );
+    }
+    assert.equal(count(reloaded), 2, "no third reload");
+    let shown = "";
+    const deadline = Date.now() + 10000;
+    while (Date.now() < deadline) {
+      const { output } = await runProcess("xdotool", [
+        "search",
+        "--onlyvisible",
+        "--name",
+        "TavroNotes stopped working",
+      ]);
+      shown = output.trim();
+      if (/^\d+/.test(shown)) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.match(shown, /^\d+/, "the message is on the screen");
   });
 });

@@ -269,7 +269,7 @@ describe("the close request", () => {
     await app?.stop();
   });
 
-  test("a listening page refuses the close; a page without a listener closes", async () => {
+  test("a listening page refuses the close; the widget without a listener hides; destroy removes it", async () => {
     await app.run(listenCloseRequests);
     await app.run(
       `await window.__tn.invoke("plugin:window|close", { label: "main" }); return null;`,
@@ -286,9 +286,23 @@ describe("the close request", () => {
     );
 
     await app.run(
-      `await window.__tn.invoke("plugin:window|close", { label: "floater" }); return null;`,
+      `await window.__tn.invoke("plugin:window|show", { label: "floater" });
+       await window.__tn.invoke("plugin:window|close", { label: "floater" }); return null;`,
     );
-    await app.waitFor("true", 100);
+    await app.waitFor(
+      `window.__tn.invoke("plugin:window|is_visible", { label: "floater" }).then((v) => (window.__floaterShown = v)) && window.__floaterShown === false`,
+      5000,
+    );
+    assert.deepEqual(
+      await app.run(
+        `return window.__tn.invoke("plugin:window|get_all_windows", {})`,
+      ),
+      ["main", "floater"],
+    );
+
+    await app.run(
+      `await window.__tn.invoke("plugin:window|destroy", { label: "floater" }); return null;`,
+    );
     const labels = await app.run<string[]>(`
       const deadline = Date.now() + 5000;
       let labels;

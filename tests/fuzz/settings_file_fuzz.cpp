@@ -1,15 +1,25 @@
-// libFuzzer entry for the settings file loader: any bytes as the settings file.
+// libFuzzer entry for the settings store: any bytes as the settings file, or as a value a page sets.
 //
-// Opened as the store service opens it (a damaged file is set aside), the store either holds the
-// file's object, or starts empty with the file's bytes kept unchanged beside it; an empty store
-// never replaces a file that held more than an empty object. Opened as the start-up sign-out
-// opens it (a damaged file is an error), the file stays untouched. A loaded store saves and
-// reloads to the same content.
+// File mode (any input not starting with "set:"): the bytes are the settings file. Opened as the
+// store service opens it (a damaged file is set aside), the store either holds the file's object,
+// or starts empty with the file's bytes kept unchanged beside it; an empty store never replaces a
+// file that held more than an empty object. Opened as the start-up sign-out opens it (a damaged
+// file is an error), the file stays untouched. A loaded store saves and reloads to the same content.
+//
+// Set mode ("set:<key>=<value>"): the value (JSON, or else the text itself) is set over a file that
+// holds other keys. Refused: nothing changes, in the store or in the file. Accepted: the store
+// saves, and the next start (which refuses a damaged file) opens it with the value and the other
+// keys intact.
+//
+// In both modes the byte 0xFF followed by two count bytes and one byte c stands for c repeated
+// 4 * count times, so that inputs of a few bytes reach nesting far deeper than the input length.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +28,7 @@
 #include <vector>
 
 #include "shell/services/settings_store.h"
+#include "shell/services/settings_value_bounds.h"
 
 namespace {
 
@@ -104,13 +115,87 @@ bool is_empty_object_text(const std::string& text) {
   return i == text.size();
 }
 
+// Expands the repeat escapes (see the top of the file), up to `limit` bytes of output.
+std::string expand(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+  std::string out;
+  for (std::size_t i = 0; i < size && out.size() < limit; ++i) {
+    if (data[i] == 0xFF && i + 3 < size) {
+      const std::size_t count = 4 * ((std::size_t{data[i + 1]} << 8) | data[i + 2]);
+      out.append(std::min(count, limit - out.size()), static_cast<char>(data[i + 3]));
+      i += 3;
+    } else {
+      out.push_back(static_cast<char>(data[i]));
+    }
+  }
+  return out;
+}
+
+// Deep enough to have overflowed the stack when copied, small enough to keep runs quick.
+constexpr std::size_t kSetValueLimit = 1024 * 1024;
+// A file nesting 500 levels with many members is written with 1000 spaces before each: keep the
+// files of file mode small enough that saving them stays within the fuzzer's memory limit.
+constexpr std::size_t kFileLimit = 64 * 1024;
+
+const char kOtherKeys[] =
+    R"({"lastRunVersion":"1.0.2","pendingRecordingSync":[{"id":"r1","attempts":0}],"user":{"id":7}})";
+
+void fuzz_set(const std::string& input) {
+  using nlohmann::json;
+  const fs::path file = scratch() / tn::settings::kSettingsFileName;
+  const auto equal = input.find('=');
+  const std::string key = equal == std::string::npos ? "user" : input.substr(0, equal);
+  const std::string text = equal == std::string::npos ? input : input.substr(equal + 1);
+  // The parser keeps its own stack, so any depth parses; a text that is not JSON is set as a text.
+  auto parse = [&text] {
+    json value = json::parse(text, nullptr, false);
+    if (value.is_discarded()) return json(text);
+    return value;  // moved: a copy would recurse once per level
+  };
+
+  write_file(file, reinterpret_cast<const std::uint8_t*>(kOtherKeys), sizeof kOtherKeys - 1);
+  const json others = json::parse(kOtherKeys);
+  auto scheduler = std::make_shared<NoScheduler>();
+  {
+    SettingsStores stores(scheduler);
+    auto opened = stores.open(file, DamagedFilePolicy::kFail);
+    require(opened.has_value(), "the file of other keys did not open");
+    auto& store = **opened;
+    auto set = store.set(key, parse());
+    if (!set) {
+      require(!set.error().empty(), "a refusal without a reason");
+      require(!store.has_unsaved_changes(), "a refused value changed the store");
+      require(store.length() == others.size(), "a refused value added a key");
+      if (others.contains(key)) require(*store.get(key) == others[key], "a refused value replaced the old one");
+      require(store.save().has_value(), "saving after a refusal failed");
+      require(json::parse(read_file(file)) == others, "a refused value reached the file");
+      return;
+    }
+    require(store.save().has_value(), "saving an accepted value failed");
+    require(fs::file_size(file) <= sizeof kOtherKeys + tn::settings::kMaxEntryBytes, "the value outgrew its bound");
+  }
+  // The next start.
+  SettingsStores stores(scheduler);
+  auto reopened = stores.open(file, DamagedFilePolicy::kFail);
+  require(reopened.has_value(), "an accepted value made the file unusable at the next start");
+  const auto stored = (*reopened)->get(key);
+  require(stored.has_value() && *stored == parse(), "the accepted value did not come back");
+  for (auto it = others.begin(); it != others.end(); ++it) {
+    if (it.key() != key) require((*reopened)->get(it.key()) == it.value(), "another key was lost");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   clear_scratch();
+  static constexpr char kSetPrefix[] = "set:";
+  if (size >= 4 && std::memcmp(data, kSetPrefix, 4) == 0) {
+    fuzz_set(expand(data + 4, size - 4, kSetValueLimit));
+    return 0;
+  }
   const fs::path file = scratch() / tn::settings::kSettingsFileName;
-  const std::string original(reinterpret_cast<const char*>(data), size);
-  write_file(file, data, size);
+  const std::string original = expand(data, size, kFileLimit);
+  write_file(file, reinterpret_cast<const std::uint8_t*>(original.data()), original.size());
   auto scheduler = std::make_shared<NoScheduler>();
 
   // The start-up sign-out's way: a damaged file is an error and nothing is touched.

@@ -98,6 +98,11 @@ export async function rename(oldPath: string, newPath: string): Promise<void> {
   await invoke("plugin:fs|rename", { oldPath, newPath });
 }
 
+/** Flushes a folder's entries to disk (a file renamed into it keeps its new name after a power loss). */
+export async function syncDir(path: string): Promise<void> {
+  await invoke("plugin:fs|sync_dir", { path });
+}
+
 export async function copyFile(
   fromPath: string,
   toPath: string,

@@ -39,8 +39,20 @@ interface PendingRequest {
   response?: Response;
 }
 
+/** A shell operation held until the test lets it go. */
+export interface HeldCall {
+  /** Resolves once the operation has arrived (and waits). */
+  reached: Promise<void>;
+  release(): void;
+}
+
 export interface SavingTestBed {
   shell: FakeShell;
+  /**
+   * Holds the next call of `op` ("store|save", "fs|read_text_file", "http|fetch_send", …) whose
+   * path or address contains `part`, until released.
+   */
+  hold(op: string, part?: string): HeldCall;
   fs: MemoryFs;
   standIn: StandIn;
   control: StandInClient;
@@ -143,6 +155,9 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
         fs.files.set(String(args.newPath), data);
         return null;
       }
+      case "fs|sync_dir":
+        if (!fs.dirs.has(path)) throw new Error(`No such directory: ${path}`);
+        return null;
       case "fs|remove":
         if (!fs.files.delete(path) && !fs.dirs.delete(path))
           throw new Error(`No such file: ${path}`);
@@ -184,9 +199,46 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     }
   }
 
+  const holds: {
+    op: string;
+    part?: string;
+    arrive: () => void;
+    gate: Promise<void>;
+  }[] = [];
+  function hold(op: string, part?: string): HeldCall {
+    let arrive!: () => void;
+    let release!: () => void;
+    const reached = new Promise<void>((resolve) => (arrive = resolve));
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    holds.push({ op, part, arrive, gate });
+    return { reached, release };
+  }
+  async function waitIfHeld(
+    op: string,
+    args: Record<string, unknown>,
+  ): Promise<void> {
+    const target =
+      op === "http|fetch_send"
+        ? (requests.get(Number(args.rid))?.url ?? "")
+        : String(args.path ?? args.oldPath ?? args.key ?? "");
+    const at = holds.findIndex(
+      (h) => h.op === op && (!h.part || target.includes(h.part)),
+    );
+    if (at === -1) return;
+    const [held] = holds.splice(at, 1);
+    held!.arrive();
+    await held!.gate;
+  }
+
   const restoreTransport = setTransport(
     async (name, body, headers): Promise<IpcAnswer> => {
       const op = name.replace(/^plugin:/, "");
+      await waitIfHeld(
+        op,
+        body.kind === "json"
+          ? ((body.value ?? {}) as Record<string, unknown>)
+          : argsFromHeader(headers),
+      );
       if (!/^(fs|path|http)\|/.test(op)) return fallback(name, body, headers);
       const args =
         body.kind === "json"
@@ -214,6 +266,7 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     standIn,
     control: new StandInClient(standIn.origin),
     shellRequests,
+    hold,
     async close() {
       restoreTransport();
       shell.restore();

@@ -4,8 +4,10 @@
 // page first: when the page listens for "window://close-requested" it receives
 // {"reason": "close-button" | "shortcut" | "page" | "terminate"} and the window stays; the page
 // decides (e.g. saves, then calls the window service's `destroy` or the process service's `exit`).
-// A page that does not listen gets the default: the window closes, and closing "main" ends the
-// program through exit(), so services flush.
+// A page that does not listen gets the default: closing "main" ends the program through exit(), so
+// services flush; any other window (the floating widget) only hides. It is the one window left
+// while the main window is handed over to it, so one keystroke must never lose it for good; the
+// window service's `destroy` still removes it.
 //
 // Terminate requests (SIGTERM, SIGINT, SIGHUP, Ctrl+Q, the desktop session ending) become a close
 // request to the main window, so that a running recording gets its chance to be saved. The process
@@ -55,6 +57,10 @@ void ShellImpl::request_close(ShellWindow& w, CloseReason reason) {
     emit_event("window://close-requested", {{"reason", close_reason_name(reason)}}, w.label, "native");
     return;
   }
+  if (w.label != "main") {
+    gtk_widget_hide(w.window);
+    return;
+  }
   destroy_window(w);
 }
 
@@ -65,7 +71,7 @@ void ShellImpl::destroy_window(ShellWindow& w) {
     return;
   }
   w.destroyed = true;
-  w.page_generation->fetch_add(1);
+  end_page(w);
   w.page_listens.clear();
   gtk_widget_destroy(w.window);
 }

@@ -14,6 +14,7 @@
 #include "shell/gtk/page_channel.h"
 #include "shell/gtk/render_policy.h"
 #include "shell/gtk/web_process.h"
+#include "shell/gtk/window_parking.h"
 
 namespace tn::shell {
 
@@ -118,6 +119,11 @@ Service* ShellImpl::service(const std::string& name) {
     if (s->name() == name) return s.get();
   }
   return nullptr;
+}
+
+void ShellImpl::end_page(ShellWindow& w) {
+  const std::uint64_t next_load = w.page_generation->fetch_add(1) + 1;
+  for (auto& s : services_) s->on_page_ended(*this, w.label, next_load);
 }
 
 void ShellImpl::exit(int code) {
@@ -292,6 +298,7 @@ void ShellImpl::dispatch_ipc(ShellWindow& w, std::string name, std::string origi
     call.service = name.substr(7, bar - 7);
     call.operation = name.substr(bar + 1);
     call.window_label = label;
+    call.page_load = generation->load();
     call.channel_by_id = channel_by_id;
     call.responder = responder;
     if (is_json) {
@@ -459,8 +466,14 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
           return report_reload_finished(*sw);
         }
         if (event != WEBKIT_LOAD_STARTED) return;
-        sw->page_generation->fetch_add(1);
+        sw->shell->end_page(*sw);
         sw->page_listens.clear();
+        // Whatever parked the window went with the old page: nothing would ever bring it back.
+        if (sw->parked) {
+          std::fprintf(stderr, "[shell] window \"%s\" was parked off screen as its page reloaded; brought back\n",
+                       sw->label.c_str());
+          bring_on_screen(*sw);
+        }
       }),
       raw);
   g_signal_connect(view, "decide-policy",
@@ -498,7 +511,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* sw = static_cast<ShellWindow*>(data);
                      sw->destroyed = true;
-                     sw->page_generation->fetch_add(1);
+                     sw->shell->end_page(*sw);
                    }),
                    raw);
 

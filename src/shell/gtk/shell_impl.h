@@ -17,6 +17,7 @@
 #include "config/app_config.h"
 #include "shell/gtk/render_policy.h"
 #include "shell/gtk/request_gate.h"
+#include "shell/gtk/web_process.h"
 #include "shell/shell.h"
 
 namespace tn::shell {
@@ -32,6 +33,9 @@ struct ShellWindow {
   // How often the web process ended under this window's page (it is then reloaded).
   int web_process_endings = 0;
   bool reload_pending = false;
+  ReloadBackoff reload_backoff;
+  // The scripts every page of the window runs after its first (init) script, in order.
+  std::vector<std::string> page_scripts;
   // Bumped each time the page (re)loads: channels of an earlier page are closed.
   std::shared_ptr<std::atomic<std::uint64_t>> page_generation = std::make_shared<std::atomic<std::uint64_t>>(0);
   bool destroyed = false;
@@ -45,6 +49,13 @@ struct ShellWindow {
   // Moved beyond every monitor: on X11 the window is then unmanaged (override-redirect), since
   // window managers keep managed windows partly on screen.
   bool parked = false;
+  // Where the window was before it was parked (logical pixels), so that the shell itself can always
+  // bring it back, whatever became of the page that parked it.
+  bool has_unparked_position = false;
+  int unparked_x = 0, unparked_y = 0;
+  // The one show that follows a parking keeps the window parked (that is what the parking is for);
+  // any later show, focus or unminimise brings it back onto a monitor.
+  bool parked_show_pending = false;
   // A window hidden at start loads its page once the first window's page has loaded, so that the
   // two pages do not share the web process while the first one starts.
   bool page_load_deferred = false;
@@ -82,10 +93,13 @@ class ShellImpl final : public ShellContext {
   const ShellOptions& options() const { return options_; }
 
   // The close request: delivered as "window://close-requested" to a page that listens for it (the
-  // page then decides), otherwise the window closes. Closing "main" ends the program.
+  // page then decides), otherwise "main" closes, which ends the program, and any other window hides.
   void request_close(ShellWindow& window, CloseReason reason);
   // Closes the window without asking its page; for "main" the program exits through exit(0).
   void destroy_window(ShellWindow& window);
+  // The window's current page has ended (it reloads, its web process ended or the window goes):
+  // its channels close and the services release what it held.
+  void end_page(ShellWindow& window);
   // SIGTERM, SIGINT, Ctrl+Q, the session ending: the main window gets a close request, and the
   // process exits after `terminate_wait()` unless the page has ended it earlier.
   void request_terminate(const std::string& why);
@@ -137,6 +151,10 @@ class ShellImpl final : public ShellContext {
   RequestGate request_gate_;
   std::atomic<bool> exiting_{false};
   bool terminate_armed_ = false;
+
+ public:
+  // The user has been told that the pages keep ending and are no longer reloaded (told once).
+  bool web_process_given_up_told = false;
 };
 
 }  // namespace tn::shell

@@ -56,6 +56,11 @@ void remember_parking(ShellWindow& w, std::optional<LogicalPoint> at) {
 // Override-redirect only takes effect while the window is unmapped: unmap, switch, map again.
 void set_unmanaged(ShellWindow& w, bool unmanaged, LogicalPoint at) {
   const bool shown = gtk_widget_get_visible(w.window);
+  if (unmanaged && !w.parked) {
+    gtk_window_get_position(GTK_WINDOW(w.window), &w.unparked_x, &w.unparked_y);
+    w.has_unparked_position = true;
+  }
+  w.parked_show_pending = unmanaged;
   gtk_widget_realize(w.window);
   if (shown) gtk_widget_hide(w.window);
   gdk_window_set_override_redirect(gtk_widget_get_window(w.window), unmanaged);
@@ -94,6 +99,7 @@ void minimize_window(ShellWindow& w) {
   if (shown) gtk_widget_hide(w.window);
   gdk_window_set_override_redirect(gtk_widget_get_window(w.window), FALSE);
   w.parked = false;
+  w.parked_show_pending = false;
   remember_parking(w, std::nullopt);
   gtk_window_iconify(GTK_WINDOW(w.window));
   if (shown) gtk_widget_show(w.window);
@@ -103,12 +109,41 @@ void minimize_window(ShellWindow& w) {
 
 namespace tn::shell {
 
+void bring_on_screen(ShellWindow& w) {
+  if (!w.parked) return;
+  GdkDisplay* display = gtk_widget_get_display(w.window);
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  if (primary == nullptr && gdk_display_get_n_monitors(display) > 0) primary = gdk_display_get_monitor(display, 0);
+  GdkRectangle work{0, 0, 0, 0};
+  if (primary != nullptr) gdk_monitor_get_workarea(primary, &work);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(w.window), &width, &height);
+  const std::optional<LogicalPoint> before =
+      w.has_unparked_position ? std::optional<LogicalPoint>(LogicalPoint{w.unparked_x, w.unparked_y}) : std::nullopt;
+  const LogicalPoint at = unparked_position(before, LogicalSize{width, height}, monitor_rects(w.window),
+                                            LogicalRect{work.x, work.y, work.width, work.height});
+  set_unmanaged(w, false, at);
+}
+
 void show_window(ShellWindow& w) {
+  if (w.parked && !w.parked_show_pending) bring_on_screen(w);
+  w.parked_show_pending = false;
   gtk_widget_show(w.window);
   if (!w.parked) return;
   if (auto* at = static_cast<LogicalPoint*>(g_object_get_data(G_OBJECT(w.window), kParkedAt))) {
     remember_parking(w, *at);
   }
+}
+
+void focus_window(ShellWindow& w) {
+  bring_on_screen(w);
+  // Focusing never shows a hidden window; showing is the page's explicit choice.
+  if (gtk_widget_get_visible(w.window)) gtk_window_present_with_time(GTK_WINDOW(w.window), GDK_CURRENT_TIME);
+}
+
+void unminimize_window(ShellWindow& w) {
+  if (!w.parked_show_pending) bring_on_screen(w);
+  gtk_window_deiconify(GTK_WINDOW(w.window));
 }
 
 }  // namespace tn::shell

@@ -1,5 +1,4 @@
 #include "shell/services/fs_service.h"
-#include "common/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +10,10 @@
 #include <filesystem>
 #include <variant>
 
+#include "common/unique_fd.h"
 #include "config/permission_path_scope.h"
 #include "shell/services/file_handles.h"
+#include "shell/services/regular_file.h"
 #include "shell/shell_context.h"
 
 namespace tn::shell {
@@ -48,6 +49,7 @@ struct Call {
   bool has_body;
   config::ScopeValues scopes;
   config::UserDirs dirs;
+  PageRef page;
 
   // The checked path of argument `key`.
   Expected<std::string> path(const char* key, FinalLink final_link = FinalLink::kFollow) const {
@@ -58,8 +60,9 @@ struct Call {
 };
 
 Expected<Bytes> read_all(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return unexpected(errno_text(path, errno));
+  auto opened = open_regular_file(path, O_RDONLY);
+  if (!opened) return unexpected(opened.error());
+  const Fd& fd = **opened;
   Bytes out;
   std::uint8_t buffer[64 * 1024];
   for (;;) {
@@ -73,9 +76,11 @@ Expected<Bytes> read_all(const std::string& path) {
 }
 
 Expected<json> write_all(const std::string& path, const Bytes& bytes, bool append) {
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-  Fd fd(::open(path.c_str(), flags, 0644));
-  if (fd.get() < 0) return unexpected(errno_text(path, errno));
+  // Truncated only once it is known to be a regular file.
+  auto opened = open_regular_file(path, O_WRONLY | O_CREAT | (append ? O_APPEND : 0));
+  if (!opened) return unexpected(opened.error());
+  const Fd& fd = **opened;
+  if (!append && ::ftruncate(fd.get(), 0) != 0) return unexpected(errno_text(path, errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -83,6 +88,15 @@ Expected<json> write_all(const std::string& path, const Bytes& bytes, bool appen
     if (n < 0) return unexpected(errno_text(path, errno));
     done += static_cast<std::size_t>(n);
   }
+  if (::fsync(fd.get()) != 0) return unexpected(errno_text(path, errno));
+  return json(nullptr);
+}
+
+// Puts a folder's entries (a file renamed into it, say) on disk, so that the new name survives a
+// power loss.
+Expected<json> sync_folder(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return unexpected(errno_text(path, errno));
   if (::fsync(fd.get()) != 0) return unexpected(errno_text(path, errno));
   return json(nullptr);
 }
@@ -123,7 +137,7 @@ Expected<Answer> run_handle(const Call& c, FileHandleTable& files) {
     if (writing) return unexpected(std::string("files are opened for reading only"));
     auto path = c.path("path");
     if (!path) return unexpected(path.error());
-    auto rid = files.open_read(*path);
+    auto rid = files.open_read(*path, c.page);
     if (!rid) return unexpected(rid.error());
     return Answer(json(*rid));
   }
@@ -134,7 +148,7 @@ Expected<Answer> run_handle(const Call& c, FileHandleTable& files) {
     if (len == c.args.end() || !len->is_number_integer() || len->get<std::int64_t>() < 0) {
       return unexpected(std::string("missing length `len`"));
     }
-    auto bytes = files.read(*rid, static_cast<std::size_t>(len->get<std::int64_t>()));
+    auto bytes = files.read(c.page, *rid, static_cast<std::size_t>(len->get<std::int64_t>()));
     if (!bytes) return unexpected(bytes.error());
     return Answer(std::move(*bytes));
   }
@@ -143,11 +157,11 @@ Expected<Answer> run_handle(const Call& c, FileHandleTable& files) {
     auto whence = c.args.find("whence");
     if (offset == c.args.end() || !offset->is_number_integer()) return unexpected(std::string("missing `offset`"));
     if (whence == c.args.end() || !whence->is_number_integer()) return unexpected(std::string("missing `whence`"));
-    auto at = files.seek(*rid, offset->get<std::int64_t>(), whence->get<int>());
+    auto at = files.seek(c.page, *rid, offset->get<std::int64_t>(), whence->get<int>());
     if (!at) return unexpected(at.error());
     return Answer(json(*at));
   }
-  auto info = files.stat(*rid);
+  auto info = files.stat(c.page, *rid);
   if (!info) return unexpected(info.error());
   return Answer(json{{"isFile", info->is_file}, {"isDirectory", false}, {"isSymlink", false}, {"size", info->size}});
 }
@@ -225,6 +239,13 @@ Expected<Answer> run(const Call& c) {
     if (::rename(from->c_str(), to->c_str()) != 0) return unexpected(errno_text(*from, errno));
     return Answer(json(nullptr));
   }
+  if (op == "sync_dir") {
+    auto path = c.path("path");
+    if (!path) return unexpected(path.error());
+    auto synced = sync_folder(*path);
+    if (!synced) return unexpected(synced.error());
+    return Answer(json(nullptr));
+  }
   if (op == "copy_file") {
     auto from = c.path("fromPath");
     if (!from) return unexpected(from.error());
@@ -243,6 +264,10 @@ class FsService final : public Service {
   explicit FsService(std::shared_ptr<FileHandleTable> files) : files_(std::move(files)) {}
   std::string name() const override { return "fs"; }
 
+  void on_page_ended(ShellContext&, const std::string& window_label, std::uint64_t next_load) override {
+    files_->page_ended(window_label, next_load);
+  }
+
   void call(ShellContext& shell, ServiceCall call) override {
     auto work =
         std::make_shared<Call>(Call{call.operation,
@@ -250,7 +275,8 @@ class FsService final : public Service {
                                     std::move(call.body),
                                     call.has_body,
                                     config::ScopeValues{std::move(call.scopes.allow), std::move(call.scopes.deny)},
-                                    {}});
+                                    {},
+                                    PageRef{call.window_label, call.page_load}});
     shell.runtime().spawn_blocking([work, files = files_, responder = call.responder] {
       work->dirs = config::UserDirs::from_environment();
       auto answer = is_handle_operation(work->operation) ? run_handle(*work, *files) : run(*work);

@@ -1,5 +1,6 @@
 #include "shell/services/image_service.h"
 
+#include "config/permission_path_scope.h"
 #include "shell/shell_context.h"
 
 namespace tn::shell {
@@ -34,7 +35,8 @@ Expected<std::uint32_t> rid_argument(const json& args) {
 
 class ImageService final : public Service {
  public:
-  explicit ImageService(std::shared_ptr<ImageTable> images) : images_(std::move(images)) {}
+  ImageService(std::shared_ptr<ImageTable> images, config::ScopeValues file_scope)
+      : images_(std::move(images)), file_scope_(std::move(file_scope)) {}
   std::string name() const override { return "image"; }
 
   void call(ShellContext& shell, ServiceCall call) override {
@@ -52,11 +54,12 @@ class ImageService final : public Service {
       if (!bytes) return call.responder->error(bytes.error());
       const std::string path = call.args.value("path", std::string());
       if (op == "from_path" && path.empty()) return call.responder->error("from_path needs a \"path\"");
-      shell.runtime().spawn_blocking_detached([images = images_, responder = call.responder, data = std::move(*bytes), path] {
-        auto image = path.empty() ? decode_image(data) : load_image_file(path);
-        if (!image) return responder->error(image.error());
-        responder->ok_json(images->add(std::move(*image)));
-      });
+      shell.runtime().spawn_blocking_detached(
+          [images = images_, scope = file_scope_, responder = call.responder, data = std::move(*bytes), path] {
+            auto image = path.empty() ? decode_image(data) : load_scoped(scope, path);
+            if (!image) return responder->error(image.error());
+            responder->ok_json(images->add(std::move(*image)));
+          });
       return;
     }
     if (op == "rgba" || op == "size") {
@@ -71,13 +74,22 @@ class ImageService final : public Service {
   }
 
  private:
+  // The file service's rules: no "..", link or folder out of the allowed folders. Every refusal
+  // reads the same, so the answer never tells whether something exists outside them.
+  static Expected<Image> load_scoped(const config::ScopeValues& scope, const std::string& path) {
+    auto resolved = config::resolve_scoped_path(scope, path, config::UserDirs::from_environment());
+    if (!resolved) return unexpected("the path \"" + path + "\" is outside the folders the pages may read");
+    return load_image_file(*resolved);
+  }
+
   std::shared_ptr<ImageTable> images_;
+  const config::ScopeValues file_scope_;
 };
 
 }  // namespace
 
-std::unique_ptr<Service> make_image_service(std::shared_ptr<ImageTable> images) {
-  return std::make_unique<ImageService>(std::move(images));
+std::unique_ptr<Service> make_image_service(std::shared_ptr<ImageTable> images, config::ScopeValues file_scope) {
+  return std::make_unique<ImageService>(std::move(images), std::move(file_scope));
 }
 
 }  // namespace tn::shell

@@ -1,9 +1,15 @@
 #include "shell/services/image_table.h"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <functional>
+
+#include "shell/services/regular_file.h"
 
 namespace tn::shell {
 
@@ -57,21 +63,25 @@ Expected<Image> image_from_rgba(int width, int height, std::vector<std::uint8_t>
   return Image{width, height, std::move(rgba)};
 }
 
-Expected<Image> decode_image(const std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return unexpected(std::string("the image data is empty"));
+namespace {
+
+// Decodes what `feed` writes into the loader (false: the write failed and `error` says why); a
+// picture larger than kMaxImageSide is refused before its pixels are allocated, and `feed` may
+// stop early once `too_big` says so.
+Expected<Image> decode_with(const std::function<bool(GdkPixbufLoader*, const bool& too_big, GError** error)>& feed) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  // Refuse oversized images before their pixels are allocated.
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer) {
+  bool too_big = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* l, int w, int h, gpointer flag) {
                      if (w <= kMaxImageSide && h <= kMaxImageSide) return;
                      gdk_pixbuf_loader_set_size(l, 1, 1);
-                     g_object_set_data(G_OBJECT(l), "tn-too-big", GINT_TO_POINTER(1));
+                     *static_cast<bool*>(flag) = true;
                    }),
-                   nullptr);
+                   &too_big);
   GError* error = nullptr;
-  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
+  const bool written = feed(loader, too_big, &error);
   const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
   Expected<Image> result = unexpected(std::string());
-  if (g_object_get_data(G_OBJECT(loader), "tn-too-big") != nullptr) {
+  if (too_big) {
     g_clear_error(&error);
     result = unexpected("an image may be at most " + std::to_string(kMaxImageSide) + " pixels on each side");
   } else if (!written || !closed || gdk_pixbuf_loader_get_pixbuf(loader) == nullptr) {
@@ -84,18 +94,38 @@ Expected<Image> decode_image(const std::vector<std::uint8_t>& bytes) {
   return result;
 }
 
+}  // namespace
+
+Expected<Image> decode_image(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return unexpected(std::string("the image data is empty"));
+  return decode_with([&bytes](GdkPixbufLoader* loader, const bool&, GError** error) {
+    return gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), error) != FALSE;
+  });
+}
+
 Expected<Image> load_image_file(const std::filesystem::path& path) {
   if (!path.is_absolute()) return unexpected("the image path must be absolute: " + path.string());
-  int width = 0, height = 0;
-  if (gdk_pixbuf_get_file_info(path.c_str(), &width, &height) == nullptr) {
-    return unexpected("not an image file this program can read: " + path.string());
-  }
-  if (auto ok = check_size(width, height); !ok) return unexpected(ok.error());
-  GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-  if (pixbuf == nullptr) return unexpected("could not read the image " + path.string() + ": " + take_error(error, ""));
-  auto image = from_pixbuf(pixbuf);
-  g_object_unref(pixbuf);
+  // Never waits on a FIFO or a device: only a regular file is read.
+  auto opened = open_regular_file(path.string(), O_RDONLY);
+  if (!opened) return unexpected("could not read the image " + opened.error());
+  const int fd = (*opened)->get();
+  bool read_failed = false;
+  auto image = decode_with([fd, &read_failed](GdkPixbufLoader* loader, const bool& too_big, GError** error) {
+    std::uint8_t buffer[64 * 1024];
+    while (!too_big) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read_failed = true;
+        g_set_error(error, G_FILE_ERROR, g_file_error_from_errno(errno), "%s", std::strerror(errno));
+        return false;
+      }
+      if (n == 0) break;
+      if (!gdk_pixbuf_loader_write(loader, buffer, static_cast<gsize>(n), error)) return false;
+    }
+    return true;
+  });
+  if (!image && read_failed) return unexpected("could not read the image " + path.string() + ": " + image.error());
   return image;
 }
 

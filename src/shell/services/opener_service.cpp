@@ -8,6 +8,7 @@
 #include "config/permission_path_scope.h"
 #include "config/permission_url_scope.h"
 #include "shell/gtk/shell_impl.h"
+#include "shell/gtk/web_process.h"
 #include "shell/services/opener_launch.h"
 
 namespace tn::shell {
@@ -94,12 +95,7 @@ class OpenerService final : public Service {
     for (const auto& label : impl.window_labels()) {
       ShellWindow* w = impl.window(label);
       if (w == nullptr || w->view == nullptr) continue;
-      WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(w->view);
-      WebKitUserScript* script =
-          webkit_user_script_new(link_click_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-      webkit_user_content_manager_add_script(content, script);
-      webkit_user_script_unref(script);
+      add_page_script(w->view, w->page_scripts, link_click_script());
     }
   }
 

@@ -19,8 +19,9 @@ class ResourcesService final : public Service {
       return call.responder->error("resources|close needs a resource id `rid`");
     }
     const auto id = rid->get<std::uint32_t>();
-    // Image, menu and file ids come from one counter, so an id names at most one resource.
-    if (!images_->remove(id) && !menus_->remove(id) && !files_->close(id)) {
+    // Image, menu and file ids come from one counter, so an id names at most one resource. A file
+    // is closed only for the page that opened it.
+    if (!images_->remove(id) && !menus_->remove(id) && !files_->close(PageRef{call.window_label, call.page_load}, id)) {
       return call.responder->error("no resource with id " + std::to_string(id));
     }
     call.responder->ok_json(nullptr);
@@ -35,7 +36,7 @@ class ResourcesService final : public Service {
 }  // namespace
 
 std::unique_ptr<Service> make_resources_service(std::shared_ptr<ImageTable> images, std::shared_ptr<MenuTable> menus,
-                                               std::shared_ptr<FileHandleTable> files) {
+                                                std::shared_ptr<FileHandleTable> files) {
   return std::make_unique<ResourcesService>(std::move(images), std::move(menus), std::move(files));
 }
 

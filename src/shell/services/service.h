@@ -2,12 +2,12 @@
 // Every call has passed the permission check of its window before it reaches the service.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/ipc/command_request.h"
 
@@ -22,6 +22,13 @@ struct CallScopes {
   std::vector<nlohmann::json> deny;
 };
 
+// Which page made a call: its window and which load of that window's page it is (the count rises
+// each time the page starts loading and when its web process or its window ends).
+struct PageRef {
+  std::string window;
+  std::uint64_t load = 0;
+};
+
 struct ServiceCall {
   std::string service;
   std::string operation;
@@ -30,6 +37,7 @@ struct ServiceCall {
   bool has_body = false;
   Headers headers;
   std::string window_label;
+  std::uint64_t page_load = 0;  // which load of the window's page called (see PageRef)
   CallScopes scopes;
   std::function<std::shared_ptr<Channel>(std::uint64_t)> channel_by_id;
   std::shared_ptr<Responder> responder;
@@ -46,6 +54,9 @@ class Service {
   virtual void on_ready(ShellContext&) {}
   // Called on the main thread when the process is about to end (flush what must not be lost).
   virtual void on_exit(ShellContext&) {}
+  // Called on the main thread when every page of window `window_label` before load `next_load` has
+  // ended (the page reloads, its web process ended, or the window is gone): release what they held.
+  virtual void on_page_ended(ShellContext&, const std::string& /*window_label*/, std::uint64_t /*next_load*/) {}
 };
 
 }  // namespace tn::shell

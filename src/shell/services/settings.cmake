@@ -8,6 +8,7 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 add_library(tn_settings STATIC
   ${CMAKE_SOURCE_DIR}/src/shell/services/scheduler.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/services/settings_store.cpp
+  ${CMAKE_SOURCE_DIR}/src/shell/services/settings_value_bounds.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/services/app_data_dir.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/services/store_service.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/services/credential_store.cpp

@@ -1,5 +1,4 @@
 #include "shell/services/settings_store.h"
-#include "common/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +10,9 @@
 #include <ctime>
 #include <set>
 
+#include "common/unique_fd.h"
+#include "shell/services/settings_value_bounds.h"
+
 namespace tn::settings {
 
 namespace fs = std::filesystem;
@@ -21,10 +23,6 @@ namespace {
 std::string errno_text(int err) { return std::strerror(err); }
 
 using Fd = UniqueFd;
-
-// Deeper than any settings value goes. Copying, comparing and writing a JSON value recurse once per
-// level, so a file nested much deeper would overflow the stack on its first save.
-constexpr std::size_t kMaxNesting = 512;
 
 // Whether arrays and objects in `text` nest deeper than `limit` (brackets inside strings do not
 // count). Only meaningful for valid JSON; anything else fails to parse anyway.
@@ -80,8 +78,10 @@ Expected<LoadResult> load(const fs::path& file) {
     result.damaged = "it holds a NUL byte, which JSON does not allow";
     return result;
   }
-  if (nests_deeper_than(text, kMaxNesting)) {
-    result.damaged = "it nests arrays or objects more than " + std::to_string(kMaxNesting) + " levels deep";
+  // Copying, comparing and writing a JSON value recurse once per level, so a file nested much deeper
+  // would overflow the stack on its first save.
+  if (nests_deeper_than(text, kMaxFileNesting)) {
+    result.damaged = "it nests arrays or objects more than " + std::to_string(kMaxFileNesting) + " levels deep";
     return result;
   }
   try {
@@ -226,12 +226,18 @@ std::size_t SettingsStore::length() const {
   return content_.size();
 }
 
-KeyChange SettingsStore::set(const std::string& key, json value) {
+Expected<KeyChange> SettingsStore::set(const std::string& key, json value) {
+  // Checked before anything copies the value: a value the file could not hold would be refused at
+  // the next start (and the whole file with it), and one nested deep enough overflows the stack.
+  if (auto refusal = entry_refusal(key, value)) {
+    return unexpected("settings: " + *refusal + "; nothing was stored");
+  }
   std::lock_guard lock(mutex_);
-  content_[key] = value;
+  json& stored = content_[key];
+  stored = std::move(value);
   ++generation_;
   schedule_save_locked();
-  return KeyChange{key, std::move(value), true};
+  return KeyChange{key, stored, true};
 }
 
 std::optional<KeyChange> SettingsStore::remove(const std::string& key) {

@@ -54,7 +54,9 @@ class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
   std::vector<std::pair<std::string, nlohmann::json>> entries() const;
   std::size_t length() const;
 
-  KeyChange set(const std::string& key, nlohmann::json value);
+  // Stores the value under the key; refuses (storing nothing) a key or value that the file could not
+  // hold and load again (see settings_value_bounds.h).
+  Expected<KeyChange> set(const std::string& key, nlohmann::json value);
   // Removes the key; the change is empty (nullopt) when the key was missing.
   std::optional<KeyChange> remove(const std::string& key);
   // Removes every key; one change per removed key.

@@ -124,9 +124,12 @@ class StoreService final : public Service {
     }
     if (op == "has") return done(json(store->has(*key)));
     if (op == "set") {
-      // A page that passes `undefined` sends no value at all; it is stored as null.
+      // A page that passes `undefined` sends no value at all; it is stored as null. The value is
+      // moved, never copied, before the store has checked its bounds.
       auto it = call.args.find("value");
-      announce(store->set(*key, it == call.args.end() ? json(nullptr) : *it));
+      auto change = store->set(*key, it == call.args.end() ? json(nullptr) : std::move(*it));
+      if (!change) return unexpected("store.set: " + change.error());
+      announce(*change);
       return done(json(nullptr));
     }
     if (op == "delete") {

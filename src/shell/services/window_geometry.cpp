@@ -92,4 +92,12 @@ LogicalPoint centre_in(const LogicalRect& area, const LogicalSize& size) {
   return LogicalPoint{area.x + (area.width - size.width) / 2, area.y + (area.height - size.height) / 2};
 }
 
+LogicalPoint unparked_position(const std::optional<LogicalPoint>& before, const LogicalSize& size,
+                               const std::vector<LogicalRect>& monitors, const LogicalRect& fallback_area) {
+  if (before && !outside_all_monitors(LogicalRect{before->x, before->y, size.width, size.height}, monitors)) {
+    return *before;
+  }
+  return centre_in(fallback_area, size);
+}
+
 }  // namespace tn::shell

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,10 @@ bool outside_all_monitors(const LogicalRect& window, const std::vector<LogicalRe
 
 // Where a window of `size` sits centred in `area` (top-left corner).
 LogicalPoint centre_in(const LogicalRect& area, const LogicalSize& size);
+
+// Where a parked window of `size` comes back to: where it was before it was parked when that is on
+// a monitor, else centred in `fallback_area` (the primary monitor's work area).
+LogicalPoint unparked_position(const std::optional<LogicalPoint>& before, const LogicalSize& size,
+                               const std::vector<LogicalRect>& monitors, const LogicalRect& fallback_area);
 
 }  // namespace tn::shell

@@ -241,8 +241,7 @@ const std::map<std::string, Operation>& operations() {
        }},
       {"set_focus",
        [](Target& t, const json&) -> Expected<json> {
-         // Focusing never shows a hidden window; showing is the page's explicit choice.
-         if (gtk_widget_get_visible(t.w.window)) gtk_window_present_with_time(t.window(), GDK_CURRENT_TIME);
+         focus_window(t.w);
          return ok();
        }},
       {"minimize",
@@ -252,7 +251,7 @@ const std::map<std::string, Operation>& operations() {
        }},
       {"unminimize",
        [](Target& t, const json&) -> Expected<json> {
-         gtk_window_deiconify(t.window());
+         unminimize_window(t.w);
          return ok();
        }},
       {"internal_toggle_maximize",

@@ -37,6 +37,7 @@ const GrantCase kGrantCases[] = {
     {"fs", "read_file", true, true},
     {"fs", "write_text_file", true, true},
     {"fs", "read_text_file_lines_next", true, true},
+    {"fs", "sync_dir", true, true},
     {"http", "fetch", true, true},
     {"http", "fetch_send", true, true},
     {"http", "fetch_cancel_body", true, true},
@@ -114,8 +115,8 @@ TEST(Grants, EveryGrantedOperationFollowsItsWindows) {
     EXPECT_FALSE(gate.check(service, operation, "Main", kAppPage).has_value());
     (floater ? both : main) += 1;
   }
-  // The listed operations: 170 for both windows plus the credential store's three; 7 for "main" alone.
-  EXPECT_EQ(both, 173u);
+  // The listed operations: 171 for both windows plus the credential store's three; 7 for "main" alone.
+  EXPECT_EQ(both, 174u);
   EXPECT_EQ(main, 7u);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,21 @@ class TestShell final : public shell::ShellContext {
     exit_code_ = code;
   }
 
+  // Which load of a window's page the calls come from; end_page moves on to the next, as the shell
+  // does when a page reloads, its web process ends or its window goes.
+  std::uint64_t page_load(const std::string& window) {
+    std::lock_guard lock(mutex_);
+    return page_loads_[window];
+  }
+  void end_page(shell::Service& service, const std::string& window) {
+    std::uint64_t next = 0;
+    {
+      std::lock_guard lock(mutex_);
+      next = ++page_loads_[window];
+    }
+    service.on_page_ended(*this, window, next);
+  }
+
   std::vector<Event> events() {
     std::lock_guard lock(mutex_);
     return events_;
@@ -103,6 +119,7 @@ class TestShell final : public shell::ShellContext {
       call.has_body = true;
     }
     call.window_label = window;
+    call.page_load = page_load(window);
     call.scopes = {std::move(scopes->allow), std::move(scopes->deny)};
     call.responder = responder;
     service.call(*this, std::move(call));
@@ -126,6 +143,7 @@ class TestShell final : public shell::ShellContext {
   std::mutex mutex_;
   std::vector<Event> events_;
   std::optional<int> exit_code_;
+  std::map<std::string, std::uint64_t> page_loads_;
 };
 
 // A fresh folder, removed at the end of the test.

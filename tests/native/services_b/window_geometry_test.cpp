@@ -97,5 +97,28 @@ TEST(WindowGeometry, APositionIsOffScreenOnlyWhenItOverlapsNoMonitor) {
   EXPECT_TRUE(outside_all_monitors({0, 0, 10, 10}, {}));
 }
 
+TEST(WindowGeometry, AParkedWindowComesBackOntoAMonitor) {
+  const std::vector<LogicalRect> monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  const LogicalRect primary_work{0, 30, 1920, 1050};
+  const LogicalSize size{1000, 700};
+  struct Case {
+    std::optional<LogicalPoint> before;
+    LogicalPoint want;
+  };
+  const Case cases[] = {
+      {LogicalPoint{100, 80}, {100, 80}},     // where it was
+      {LogicalPoint{2100, 50}, {2100, 50}},   // on the second monitor
+      {std::nullopt, {460, 205}},             // never placed: centred on the primary monitor
+      {LogicalPoint{4200, 177}, {460, 205}},  // itself off every monitor
+      {LogicalPoint{-1000, 0}, {460, 205}},
+  };
+  for (const auto& c : cases) {
+    const auto at = unparked_position(c.before, size, monitors, primary_work);
+    EXPECT_EQ(at.x, c.want.x);
+    EXPECT_EQ(at.y, c.want.y);
+    EXPECT_FALSE(outside_all_monitors({at.x, at.y, size.width, size.height}, monitors));
+  }
+}
+
 }  // namespace
 }  // namespace tn::shell

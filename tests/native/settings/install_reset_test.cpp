@@ -229,7 +229,7 @@ TEST_F(InstallResetTest, PagesShareTheStoreTheSignOutChanged) {
   ASSERT_TRUE(page.has_value());
   EXPECT_EQ(sign_out(), "");
   EXPECT_FALSE((*page)->has("user"));
-  (*page)->set("storagePreference", "local");
+  ASSERT_TRUE((*page)->set("storagePreference", "local"));
   clock->advance(std::chrono::milliseconds(100));
   EXPECT_EQ(file_json(), (json{{"lastRunVersion", kVersion}, {"storagePreference", "local"}}));
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "manual_scheduler.h"
+#include "shell/services/settings_value_bounds.h"
 #include "temp_dir.h"
 
 namespace tn::settings {
@@ -49,10 +50,10 @@ TEST_F(SettingsStoreTest, MissingFileIsAnEmptyStoreAndOpeningWritesNothing) {
 
 TEST_F(SettingsStoreTest, SavesOnceOneHundredMillisecondsAfterTheLastChange) {
   auto store = open_store();
-  store->set("a", 1);
+  ASSERT_TRUE(store->set("a", 1));
   clock->advance(milliseconds(99));
   EXPECT_FALSE(fs::exists(file));
-  store->set("b", "two");  // re-arms: due at 199 ms
+  ASSERT_TRUE(store->set("b", "two"));  // re-arms: due at 199 ms
   clock->advance(milliseconds(1));
   EXPECT_FALSE(fs::exists(file)) << "the first change's save was not replaced by the second";
   clock->advance(milliseconds(98));
@@ -75,7 +76,7 @@ TEST_F(SettingsStoreTest, ReadsExistingObjectAndKeepsUnknownKeys) {
 
 TEST_F(SettingsStoreTest, SaveReplacesTheFileWithoutLeavingATemporaryFile) {
   auto store = open_store();
-  store->set("k", "v");
+  ASSERT_TRUE(store->set("k", "v"));
   ASSERT_TRUE(store->save());
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(file.parent_path())) names.push_back(entry.path().filename());
@@ -87,7 +88,7 @@ TEST_F(SettingsStoreTest, SaveKeepsThePermissionsOfAnExistingFile) {
   write_text(file, "{}");
   ::chmod(file.c_str(), 0640);
   auto store = open_store();
-  store->set("k", 1);
+  ASSERT_TRUE(store->set("k", 1));
   ASSERT_TRUE(store->save());
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -101,8 +102,8 @@ TEST_F(SettingsStoreTest, EveryOpeningOfOneFileSharesOneStore) {
   EXPECT_EQ(first.get(), second->get());
 
   // Two holders (two windows) writing different keys: both survive the automatic save.
-  first->set("storagePreference", "local");
-  (*second)->set("preferredLanguage:7", "German");
+  ASSERT_TRUE(first->set("storagePreference", "local"));
+  ASSERT_TRUE((*second)->set("preferredLanguage:7", "German"));
   clock->advance(milliseconds(100));
   EXPECT_EQ(file_json(), (json{{"storagePreference", "local"}, {"preferredLanguage:7", "German"}}));
 }
@@ -147,7 +148,7 @@ TEST_P(DamagedFileTest, SetAsidePolicyKeepsTheBadFileAndStartsEmpty) {
   EXPECT_EQ(read_text(aside), GetParam().content);
   EXPECT_FALSE(fs::exists(file));
 
-  (*store)->set("user", json{{"id", 1}});
+  ASSERT_TRUE((*store)->set("user", json{{"id", 1}}));
   ASSERT_TRUE((*store)->save());
   EXPECT_EQ(file_json(), (json{{"user", {{"id", 1}}}}));
   EXPECT_EQ(read_text(aside), GetParam().content);
@@ -161,6 +162,27 @@ INSTANTIATE_TEST_SUITE_P(Contents, DamagedFileTest,
                                            // Valid JSON up to the NUL byte; the keys after it must not be dropped.
                                            DamagedCase{"nul_byte", std::string("{}\0{\"user\":{\"id\":7}}", 20)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bound on a value's size counts the bytes the store writes, indentation included.
+TEST(SettingsValueBounds, WrittenSizeIsTheLengthOfTheIndentedText) {
+  const json values[] = {
+      nullptr,
+      true,
+      -12.5,
+      "plain",
+      "quote \" backslash \\ tab \t bell \x07 \u00e9",
+      json::array(),
+      json::object(),
+      json::array({1, "two", json::array(), json::object(), json::array({json::array({3})})}),
+      json::parse(R"({"user":{"id":7,"name":"A \"B\"","tags":["x",{"y":[1,2,{}]}]},"pendingRecordingSync":[]})"),
+  };
+  for (const auto& value : values) {
+    EXPECT_EQ(written_size(value, 0, SIZE_MAX), value.dump(2).size()) << value.dump();
+    // One level in, as the file's members are: two more spaces on every line but the first.
+    const json wrapped = json::array({value});
+    EXPECT_EQ(written_size(wrapped, 0, SIZE_MAX), wrapped.dump(2).size()) << value.dump();
+  }
+}
 
 TEST_F(SettingsStoreTest, UnreadableFileIsAnErrorUnderEveryPolicyAndNothingMoves) {
   fs::create_directories(file);  // a folder where the file should be: reading it fails
@@ -180,7 +202,7 @@ TEST_F(SettingsStoreTest, FailedAutomaticSaveKeepsTheChangesForTheNextSave) {
   fs::path blocker = file;
   blocker += ".tmp";
   fs::create_directories(blocker);  // the temporary file cannot be created
-  store->set("k", "v");
+  ASSERT_TRUE(store->set("k", "v"));
   ::testing::internal::CaptureStderr();
   clock->advance(milliseconds(100));
   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -197,7 +219,7 @@ TEST_F(SettingsStoreTest, FailedAutomaticSaveKeepsTheChangesForTheNextSave) {
 TEST_F(SettingsStoreTest, ReloadReportsChangedKeysAndDropsUnsavedChanges) {
   write_text(file, R"({"same":1,"changed":1,"gone":1})");
   auto store = open_store();
-  store->set("unsaved", true);
+  ASSERT_TRUE(store->set("unsaved", true));
   write_text(file, R"({"same":1,"changed":2,"new":3})");
   auto changes = store->reload();
   ASSERT_TRUE(changes.has_value());
@@ -215,8 +237,8 @@ TEST_F(SettingsStoreTest, ReloadReportsChangedKeysAndDropsUnsavedChanges) {
 TEST_F(SettingsStoreTest, ClearAndRemoveReportWhatWasThere) {
   auto store = open_store();
   EXPECT_FALSE(store->remove("missing").has_value());
-  store->set("a", 1);
-  store->set("b", 2);
+  ASSERT_TRUE(store->set("a", 1));
+  ASSERT_TRUE(store->set("b", 2));
   auto removed = store->remove("a");
   ASSERT_TRUE(removed.has_value());
   EXPECT_FALSE(removed->exists);
@@ -231,7 +253,7 @@ TEST_F(SettingsStoreTest, EndingTheProcessSavesPendingChanges) {
     SettingsStores scoped(clock);
     auto store = scoped.open(file, DamagedFilePolicy::kFail);
     ASSERT_TRUE(store.has_value());
-    (*store)->set("lastRunVersion", "1.0.2");
+    ASSERT_TRUE((*store)->set("lastRunVersion", "1.0.2"));
   }  // no time passed: the store's release saves
   EXPECT_EQ(file_json(), (json{{"lastRunVersion", "1.0.2"}}));
   EXPECT_EQ(clock->pending(), 0u);
@@ -239,7 +261,7 @@ TEST_F(SettingsStoreTest, EndingTheProcessSavesPendingChanges) {
 
 TEST_F(SettingsStoreTest, FlushAllSavesEveryStoreWithChanges) {
   auto store = open_store();
-  store->set("a", 1);
+  ASSERT_TRUE(store->set("a", 1));
   EXPECT_TRUE(stores.flush_all().empty());
   EXPECT_EQ(file_json(), (json{{"a", 1}}));
 }
@@ -250,7 +272,7 @@ TEST(SettingsStoreThreadScheduler, SavesOnItsOwnThread) {
   SettingsStores stores(make_thread_scheduler());
   auto store = stores.open(file, DamagedFilePolicy::kFail);
   ASSERT_TRUE(store.has_value());
-  (*store)->set("a", 1);
+  ASSERT_TRUE((*store)->set("a", 1));
   for (int i = 0; i < 500 && (*store)->has_unsaved_changes(); ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_FALSE((*store)->has_unsaved_changes());
   EXPECT_EQ(json::parse(read_text(file)), (json{{"a", 1}}));
@@ -271,8 +293,7 @@ TEST(SettingsStoreCrash, KilledWriterLeavesAValidFile) {
       auto store = stores.open(file, DamagedFilePolicy::kFail);
       if (!store) ::_exit(3);
       for (int i = 0;; ++i) {
-        (*store)->set("round", i);
-        (*store)->set("blob", blob);
+        if (!(*store)->set("round", i) || !(*store)->set("blob", blob)) ::_exit(5);
         if (!(*store)->save()) ::_exit(4);
       }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_shell.h"
 #include "manual_scheduler.h"
 #include "temp_dir.h"
@@ -114,6 +116,79 @@ TEST_F(StoreServiceTest, EndOfTheProcessSavesChangesMadeJustBefore) {
   service->on_exit(shell);
   EXPECT_EQ(json::parse(read_text(file)), (json{{"user", {{"id", 1}}}}));
 }
+
+// A value nesting `depth` arrays, built by the parser (which keeps its own stack, so any depth is fine).
+json nested(std::size_t depth) { return json::parse(std::string(depth, '[') + std::string(depth, ']')); }
+
+// `depth` arrays around `width` numbers: small as compact JSON, but every number gets a line of its
+// own indented by two spaces per level.
+json deep_and_wide(std::size_t depth, std::size_t width) {
+  std::string text(depth, '[');
+  for (std::size_t i = 0; i < width; ++i) text += i ? ",1" : "1";
+  return json::parse(text + std::string(depth, ']'));
+}
+
+struct SetCase {
+  const char* name;
+  std::string key;
+  std::function<json()> value;
+  const char* refusal;  // what the error says, or nullptr when the value is stored
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+class StoreSetBoundsTest : public StoreServiceTest, public ::testing::WithParamInterface<SetCase> {};
+
+// A value set by a page either is stored and comes back after a restart, or is refused with the
+// file and the other keys untouched; it never leaves a file the next start refuses.
+TEST_P(StoreSetBoundsTest, SetThenRestart) {
+  const SetCase& c = GetParam();
+  const std::string before =
+      R"({"lastRunVersion":"1.0.2","pendingRecordingSync":[{"id":"r1","attempts":0}],"user":{"id":7}})";
+  write_text(file, before);
+  ok("load", {{"path", path}});
+
+  json args = {{"path", path}, {"key", c.key}};
+  args["value"] = c.value();
+  Answer answer = call("set", std::move(args));
+  clock->advance(milliseconds(200));
+  service->on_exit(shell);
+
+  if (c.refusal) {
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.error.find(c.refusal), std::string::npos) << answer.error;
+    EXPECT_NE(answer.error.find("nothing was stored"), std::string::npos) << answer.error;
+    EXPECT_TRUE(shell.events().empty());
+    EXPECT_EQ(read_text(file), before);
+  } else {
+    EXPECT_TRUE(answer.ok) << answer.error;
+  }
+
+  // The next start: the start-up sign-out opens the file first and refuses a damaged one.
+  SettingsStores restarted(std::make_shared<ManualScheduler>());
+  auto reopened = restarted.open(file, DamagedFilePolicy::kFail);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error();
+  EXPECT_EQ((*reopened)->get("user"), c.refusal ? json({{"id", 7}}) : c.value());
+  EXPECT_EQ((*reopened)->get("pendingRecordingSync"), json::parse(R"([{"id":"r1","attempts":0}])"));
+  EXPECT_EQ((*reopened)->get("lastRunVersion"), json("1.0.2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoreSetBoundsTest,
+    ::testing::Values(
+        SetCase{"depth_512", "user", [] { return nested(512); }, nullptr},
+        SetCase{"depth_513", "user", [] { return nested(513); }, "more than 512 levels deep"},
+        SetCase{"depth_100000", "user", [] { return nested(100000); }, "more than 512 levels deep"},
+        SetCase{"nul_in_a_text", "user",
+                [] {
+                  return json{{"name", std::string("a\0b", 3)}};
+                },
+                "NUL character"},
+        SetCase{"nul_in_the_key", std::string("user\0x", 6), [] { return json(1); }, "NUL character"},
+        SetCase{"text_of_nine_mib", "user", [] { return json(std::string(9 << 20, 'x')); }, "8 MiB"},
+        SetCase{"small_but_wide_when_indented", "user", [] { return deep_and_wide(500, 20000); }, "8 MiB"},
+        SetCase{"large_but_within_bounds", "user", [] { return json(std::string(7 << 20, 'x')); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreServiceWithoutDataFolder, EveryCallAnswersWhyThereIsNoDataFolder) {
   FakeShell shell;

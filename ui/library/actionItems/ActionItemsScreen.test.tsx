@@ -88,6 +88,7 @@ function draw(entry = "/action-items") {
       </MemoryRouter>
     </QueryClientProvider>,
   );
+  return client;
 }
 
 describe("ActionItemsScreen", () => {
@@ -174,5 +175,33 @@ describe("ActionItemsScreen", () => {
         name: "Select action items to mark as complete",
       }),
     ).toBeTruthy();
+  });
+
+  it("keeps the loaded groups when a re-read of the list fails", async () => {
+    const client = draw();
+    await screen.findByRole("button", {
+      name: "Kick-off, 3 pending action items",
+    });
+    const get = vi.mocked(apiClient.get);
+    get.mockRejectedValue(new Error("offline"));
+    await client.refetchQueries({ queryKey: ["action-items-list"] });
+    await waitFor(() =>
+      expect(
+        client
+          .getQueryCache()
+          .findAll({ queryKey: ["action-items-list"] })
+          .map((q) => q.state.status),
+      ).toEqual(["error"]),
+    );
+    expect(screen.queryByText("Couldn't load action items")).toBeNull();
+    expect(
+      screen.getByRole("button", { name: "Kick-off, 3 pending action items" }),
+    ).toBeTruthy();
+  });
+
+  it("shows the list's failure in place of the groups when its first page fails", async () => {
+    vi.mocked(apiClient.get).mockRejectedValue(new Error("offline"));
+    draw();
+    await screen.findByText("Couldn't load action items");
   });
 });

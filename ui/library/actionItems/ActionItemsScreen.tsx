@@ -37,6 +37,7 @@ import {
 import { DueDateFilterSheet } from "./DueDateFilterSheet";
 import { MemberPicker } from "./MemberPicker";
 import { RecordingActionItemsGroup } from "./RecordingActionItemsGroup";
+import { firstPageFailed } from "../api/firstPageFailed";
 
 type Filters = Record<ActionItemBucket, DueDateFilter>;
 const EMPTY_FILTERS: Filters = {
@@ -313,7 +314,7 @@ export function ActionItemsScreen() {
               className="h-20 animate-pulse rounded-2xl bg-[#ECE7DF]"
             />
           ))
-        ) : list.isError ? (
+        ) : firstPageFailed(list) ? (
           <div className="flex flex-col items-center gap-2 py-10 text-center">
             <AlertCircle size={28} color="#E85D4F" />
             <p className="font-semibold">Couldn't load action items</p>

@@ -59,14 +59,18 @@ const local = (audio: string | null, transcript: string | null) => ({
 });
 
 describe("fetchRecordingContent of a local recording", () => {
-  it("reads the audio and transcript inside the signed-in user's recordings folder", async () => {
+  it("reads the transcript inside the signed-in user's recordings folder and names the audio file without reading it", async () => {
+    const created = vi.spyOn(URL, "createObjectURL");
     const answer = await content.fetchRecordingContent(
       local(`${mine}/recording.wav`, `${mine}/transcript.json`),
     );
-    expect(answer.audio_url).toMatch(/^blob:/);
+    expect(answer.audio_url).toBeNull();
+    expect(answer.audio_path).toBe(`${mine}/recording.wav`);
+    // Every read of the content would otherwise copy the whole audio into a new object URL.
+    expect(created).not.toHaveBeenCalled();
     expect(
       bed.fs.calls.filter((c) => c.op === "fs|read_file").map((c) => c.path),
-    ).toEqual([`${mine}/recording.wav`]);
+    ).toEqual([]);
     expect(answer.transcript_data).toEqual({
       segments: [[0, 1, "A", mine]],
       summary: "S",
@@ -96,6 +100,7 @@ describe("fetchRecordingContent of a local recording", () => {
       local(audio, transcript),
     );
     expect(answer.audio_url).toBeNull();
+    expect(answer.audio_path).toBeNull();
     expect(answer.transcript_data.segments).toEqual([]);
     expect(answer.transcript_data.summary).toBeNull();
     expect(bed.fs.calls).toEqual([]);

@@ -7,7 +7,7 @@ import {
 } from "../../session/storage/recordingLocation";
 import {
   isInUserRecordingsFolder,
-  localAudioBlobUrl,
+  localFileExists,
 } from "../../recording/storage/localFolder";
 import { readLocalTranscript } from "../../recording/storage/localTranscript";
 import { audioMimeType } from "../../recording/storage/pathText";
@@ -39,12 +39,15 @@ export async function ownLocalPath(
 async function localContent(
   recording: RecordingInfo,
 ): Promise<RecordingContent> {
-  const [file, audioUrl] = await Promise.all([
+  const [file, audioPath] = await Promise.all([
     ownLocalPath(recording.transcript_location).then(readLocalTranscript),
-    ownLocalPath(recording.file_url).then(localAudioBlobUrl),
+    ownLocalPath(recording.file_url).then(async (path) =>
+      path && (await localFileExists(path)) ? path : null,
+    ),
   ]);
   return {
-    audio_url: audioUrl,
+    audio_url: null,
+    audio_path: audioPath,
     transcript_data: {
       segments: Array.isArray(file?.segments) ? file.segments : [],
       summary: file?.summary ?? null,

@@ -116,6 +116,17 @@ function isOk(status: number): boolean {
   return status >= 200 && status <= 299;
 }
 
+/**
+ * A 5xx answer whose body is not JSON comes from a proxy or gateway in front of the service (a
+ * 502 or 504 page): the service itself was not reached.
+ */
+export class GatewayAnswerError extends Error {
+  constructor(readonly status: number) {
+    super(`The service could not be reached (HTTP ${status}).`);
+    this.name = "GatewayAnswerError";
+  }
+}
+
 async function readJsonOrNull(response: Response): Promise<unknown> {
   try {
     return JSON.parse(await response.text()) as unknown;
@@ -135,8 +146,11 @@ export async function uploadRecordingToCloud(
     body: form.bytes as Uint8Array<ArrayBuffer>,
   });
   if (!isOk(response.status)) {
-    // A refusal is the service's answer even when its body is not JSON (a proxy's 413 page).
+    // A refusal is the service's answer even when its body is not JSON (a proxy's 413 page); a
+    // server error without a JSON body is the gateway's page and counts as unreachable.
     const body = await readJsonOrNull(response);
+    if (body === null && response.status >= 500)
+      throw new GatewayAnswerError(response.status);
     if (!input.suppressStorageFullAlert)
       handleStorageFull(response.status, body);
     throw new PreRecordedHttpError(response.status, body);

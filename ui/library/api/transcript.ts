@@ -25,6 +25,11 @@ export interface TranscriptData {
 
 export interface RecordingContent {
   audio_url: string | null;
+  /**
+   * For a recording kept on this computer: its audio file, when it is there. The player makes
+   * (and lets go of) the address it plays; the content itself holds no object URL.
+   */
+  audio_path?: string | null;
   transcript_data: TranscriptData;
 }
 

@@ -47,7 +47,7 @@ export function ActionItemsCard(props: ActionItemsCardProps) {
     </>
   );
   return (
-    <Card id="section-actions">
+    <Card testId="actions-card">
       <div className="mb-2 flex items-center gap-2">
         <SquareCheckBig size={18} className="text-[#FF6B6B]" />
         <h3 className="flex-1 font-semibold text-[#111827]">Action Items</h3>

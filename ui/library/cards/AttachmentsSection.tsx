@@ -18,12 +18,17 @@ export function attachmentDisplayName(attachment: Attachment): string {
 const isImage = (attachment: Attachment) =>
   (attachment.content_type ?? "").startsWith("image/");
 
-/** The photos and files of a recording; nothing while there are none. */
-export function AttachmentsSection({ recordingId }: { recordingId: string }) {
-  const query = useQuery({
+/** The read of a recording's attachments, shared by the section and whoever waits for it. */
+export function attachmentsQuery(recordingId: string) {
+  return {
     queryKey: [queryKeys.attachments, recordingId],
     queryFn: () => fetchAttachments(recordingId),
-  });
+  };
+}
+
+/** The photos and files of a recording; nothing while there are none. */
+export function AttachmentsSection({ recordingId }: { recordingId: string }) {
+  const query = useQuery(attachmentsQuery(recordingId));
   const [confirming, setConfirming] = useState<Attachment | null>(null);
   const [shown, setShown] = useState<Attachment | null>(null);
   const [error, setError] = useState<string | null>(null);

@@ -1,10 +1,16 @@
 import type { ReactNode } from "react";
 import { ArrowRight, Check, Copy, Languages, Loader2 } from "lucide-react";
 
-export function Card({ children, id }: { children: ReactNode; id?: string }) {
+export function Card({
+  children,
+  testId,
+}: {
+  children: ReactNode;
+  testId?: string;
+}) {
   return (
     <section
-      id={id}
+      data-testid={testId}
       className="rounded-2xl border border-[#EEF0F3] bg-white p-4 shadow-sm"
     >
       {children}

@@ -38,7 +38,7 @@ export function SummaryCard(props: SummaryCardProps) {
     </>
   );
   return (
-    <Card id="section-summary">
+    <Card testId="summary-card">
       <div className="mb-2 flex items-center gap-2">
         <FileText size={18} className="text-[#FF6B6B]" />
         <h3 className="flex-1 font-semibold text-[#111827]">Summary</h3>

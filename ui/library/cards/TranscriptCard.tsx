@@ -80,7 +80,7 @@ export function TranscriptCard(props: TranscriptCardProps) {
   };
 
   return (
-    <Card id="section-transcript">
+    <Card testId="transcript-card">
       <div className="mb-2 flex items-center gap-2">
         <FileText size={18} className="text-[#FF6B6B]" />
         <h3 className="flex-1 font-semibold text-[#111827]">{props.title}</h3>

@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams, useSearchParams } from "react-router-dom";
 import { recordingTags } from "../api/recordingTypes";
 import { PageHeader } from "../../shell/components/PageHeader";
@@ -12,7 +13,10 @@ import {
 import { ActionItemsCard } from "../cards/ActionItemsCard";
 import { invalidateRecordings } from "../api/cache";
 import { AskTavroPanel } from "../assistant/AskTavroPanel";
-import { AttachmentsSection } from "../cards/AttachmentsSection";
+import {
+  AttachmentsSection,
+  attachmentsQuery,
+} from "../cards/AttachmentsSection";
 import { MoveToCloudButton } from "../sharing/MoveToCloudButton";
 import { AudioPlaybackCard } from "../cards/AudioPlaybackCard";
 import { DeleteRecordingButton } from "../cards/DeleteRecordingButton";
@@ -36,6 +40,7 @@ import { useAudioPlayer } from "./useAudioPlayer";
 import { useDetailActions } from "./useDetailActions";
 import { useRecordingData } from "./useRecordingData";
 import { useRefinement } from "./useRefinement";
+import { useSectionScroll } from "./useSectionScroll";
 import { useTranslation } from "./useTranslation";
 
 const DELETE_AUDIO_MESSAGE = [
@@ -60,10 +65,9 @@ export function RecordingDetailsScreen() {
   const data = record.data;
   const values = deriveDetail(content.data, data);
   const actions = useDetailActions(id, data);
-  const audio = useAudioPlayer(
-    content.data?.audio_url ?? null,
-    data?.file_name ?? "",
-  );
+  const audioUrl = content.data?.audio_url ?? null;
+  const audioPath = content.data?.audio_path ?? null;
+  const audio = useAudioPlayer(audioUrl, audioPath, data?.file_name ?? "");
   const refinement = useRefinement(id);
   const translation = useTranslation({
     id,
@@ -77,12 +81,18 @@ export function RecordingDetailsScreen() {
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [confirmAudio, setConfirmAudio] = useState(false);
 
-  useEffect(() => {
-    if (!section || !data) return;
-    document
-      .getElementById(`section-${section}`)
-      ?.scrollIntoView({ behavior: "smooth", block: "start" });
-  }, [section, data]);
+  // The attachments draw nothing until their list is there: the scroll waits for that answer.
+  const attachments = useQuery({
+    ...attachmentsQuery(id),
+    enabled: section === "attachments",
+  });
+  useSectionScroll(
+    id,
+    section,
+    data !== undefined &&
+      !content.isPending &&
+      (section !== "attachments" || !attachments.isPending),
+  );
 
   if (record.isPending && id !== "")
     return <p className="p-6 text-[#6B7280]">Loading Details...</p>;
@@ -204,7 +214,7 @@ export function RecordingDetailsScreen() {
         )}
         {!audioGone &&
           content.isSuccess &&
-          !content.data.audio_url &&
+          ((!audioUrl && !audioPath) || audio.localUnreadable) &&
           data.file_location === "local" && (
             <Note>
               This recording's audio file could not be found on this device.
@@ -234,7 +244,11 @@ export function RecordingDetailsScreen() {
                     onPress: () =>
                       refinement.start(
                         data,
-                        content.data?.audio_url,
+                        audioPath
+                          ? { localPath: audioPath }
+                          : audioUrl
+                            ? { url: audioUrl }
+                            : null,
                         values.contentLanguage,
                       ),
                   }

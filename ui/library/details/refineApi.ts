@@ -3,6 +3,7 @@ import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
 import { encodeMultipart } from "../../native/multipartBody";
+import { loadLocalAudio } from "../../recording/storage/localFolder";
 
 /** The service's speaker-separation job that rewrites a transcript. */
 export interface DiarizeJob {
@@ -18,23 +19,32 @@ export interface DiarizeJob {
   original_language?: string | null;
 }
 
-const ok = (status: number) => status >= 200 && status <= 299;
+/** Where the audio to refine is: an address, or the file of a recording kept on this computer. */
+export type RefineAudio = { url: string } | { localPath: string };
 
-async function downloadAudio(address: string): Promise<Uint8Array> {
+const ok = (status: number) => status >= 200 && status <= 299;
+const DOWNLOAD_FAILED = "Could not download the audio file to refine it.";
+
+async function downloadAudio(source: RefineAudio): Promise<Uint8Array> {
+  if ("localPath" in source) {
+    const bytes = await loadLocalAudio(source.localPath);
+    if (!bytes) throw new Error(DOWNLOAD_FAILED);
+    return bytes;
+  }
+  const address = source.url;
   const response = address.startsWith("blob:")
     ? await fetch(address)
     : await shellFetch(address);
-  if (!ok(response.status))
-    throw new Error("Could not download the audio file to refine it.");
+  if (!ok(response.status)) throw new Error(DOWNLOAD_FAILED);
   return new Uint8Array(await response.arrayBuffer());
 }
 
 /** Sends the recording's audio to the service again; answers the stored name ("x-filename"). */
 export async function uploadAudioForProcessing(
-  audioUrl: string,
+  source: RefineAudio,
   fileName: string,
 ): Promise<string> {
-  const audio = await downloadAudio(audioUrl);
+  const audio = await downloadAudio(source);
   const form = encodeMultipart([
     {
       name: "audio_file",

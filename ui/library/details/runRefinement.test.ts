@@ -47,7 +47,7 @@ function run(
   const done = runRefinement(
     {
       recording,
-      audioUrl: "http://x/a.wav",
+      audio: { url: "http://x/a.wav" },
       contentLanguage: "french",
       onProgress: (phase, value) => progress.push([phase, value]),
       signal,

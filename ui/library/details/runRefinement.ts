@@ -5,7 +5,10 @@ import {
   fetchDiarizeJob,
   uploadAudioForProcessing,
   type DiarizeJob,
+  type RefineAudio,
 } from "./refineApi";
+
+export type { RefineAudio } from "./refineApi";
 import { REFINE_PHASE_PROGRESS, jobStatusProgress } from "./refinePhase";
 import { storeNotes, type NoteFields } from "./storeNotes";
 
@@ -58,7 +61,7 @@ export const defaultRefinementCalls: RefinementCalls = {
 
 export interface RefinementRequest {
   recording: RecordingInfo;
-  audioUrl: string;
+  audio: RefineAudio;
   contentLanguage: string | null;
   onProgress: (phase: string, progress: number) => void;
   signal: AbortSignal;
@@ -103,7 +106,7 @@ export async function runRefinement(
   const id = String(recording.id);
 
   request.onProgress("uploading", REFINE_PHASE_PROGRESS.uploading);
-  const stored = await calls.upload(request.audioUrl, recording.file_name);
+  const stored = await calls.upload(request.audio, recording.file_name);
   checkpoint();
 
   request.onProgress("queued", REFINE_PHASE_PROGRESS.queued);
@@ -134,6 +137,8 @@ export async function runRefinement(
   if (!Array.isArray(job.segments) || job.segments.length === 0)
     throw new Error("The refined transcript came back empty.");
 
+  // Nothing is stored for a session or recording that went away while the job ran.
+  checkpoint();
   request.onProgress("saving", REFINE_PHASE_PROGRESS.saving);
   await calls.store(recording, refinedFields(recording, job));
   await calls.ackJob(created.job_id);

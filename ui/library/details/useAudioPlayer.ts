@@ -1,13 +1,43 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { fetchAudioBlobUrl, isApiUrl } from "../api/recordingContent";
+import { holdLocalAudio } from "./localAudioUrls";
 
 interface Fallback {
   source: string;
   objectUrl: string;
 }
 
-/** The hidden audio element's state and controls, with the one-time download fallback. */
-export function useAudioPlayer(audioUrl: string | null, fileName: string) {
+/**
+ * The object URL of a local audio file while this player uses it: undefined until it is made,
+ * null when the file could not be read.
+ */
+function useLocalAudioUrl(localPath: string | null): string | null | undefined {
+  const [made, setMade] = useState<{ path: string; url: string | null }>();
+  useEffect(() => {
+    if (!localPath) return;
+    const hold = holdLocalAudio(localPath);
+    let current = true;
+    void hold.url.then((url) => {
+      if (current) setMade({ path: localPath, url });
+    });
+    return () => {
+      current = false;
+      hold.release();
+    };
+  }, [localPath]);
+  return made && made.path === localPath ? made.url : undefined;
+}
+
+/**
+ * The hidden audio element's state and controls, with the one-time download fallback. A local
+ * file is played from an object URL this player holds while it plays that file, so reading the
+ * recording's content again leaves the element's source (and the playback) as it is.
+ */
+export function useAudioPlayer(
+  audioUrl: string | null,
+  localPath: string | null,
+  fileName: string,
+) {
   const element = useRef<HTMLAudioElement | null>(null);
   const [playing, setPlaying] = useState(false);
   const [position, setPosition] = useState(0);
@@ -16,24 +46,34 @@ export function useAudioPlayer(audioUrl: string | null, fileName: string) {
   const [error, setError] = useState<string | null>(null);
   const [fallback, setFallback] = useState<Fallback | null>(null);
   const [downloading, setDownloading] = useState<string | null>(null);
+  const localUrl = useLocalAudioUrl(localPath);
 
-  const playable =
-    fallback && fallback.source === audioUrl ? fallback.objectUrl : audioUrl;
+  const playable = localPath
+    ? (localUrl ?? null)
+    : fallback && fallback.source === audioUrl
+      ? fallback.objectUrl
+      : audioUrl;
 
-  const previous = useRef<string | null>(null);
-  useEffect(() => {
-    const old = previous.current;
-    if (old && old !== playable && old.startsWith("blob:"))
-      URL.revokeObjectURL(old);
-    previous.current = playable;
-  }, [playable]);
+  // The downloaded fallback is this player's own: revoked when replaced and when the player goes.
+  const fallbackUrl = fallback?.objectUrl ?? null;
   useEffect(
     () => () => {
-      if (previous.current?.startsWith("blob:"))
-        URL.revokeObjectURL(previous.current);
+      if (fallbackUrl) URL.revokeObjectURL(fallbackUrl);
     },
-    [],
+    [fallbackUrl],
   );
+
+  // A fallback made for an earlier address is let go once the content names another one.
+  useEffect(() => {
+    if (fallback && fallback.source !== audioUrl) setFallback(null);
+  }, [fallback, audioUrl]);
+  const alive = useRef(true);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
 
   const onError = useCallback(() => {
     const audio = element.current;
@@ -45,7 +85,10 @@ export function useAudioPlayer(audioUrl: string | null, fileName: string) {
     ) {
       setDownloading(audioUrl);
       fetchAudioBlobUrl(audioUrl, fileName)
-        .then((objectUrl) => setFallback({ source: audioUrl, objectUrl }))
+        .then((objectUrl) => {
+          if (alive.current) setFallback({ source: audioUrl, objectUrl });
+          else URL.revokeObjectURL(objectUrl);
+        })
         .catch((failure: unknown) => {
           const message = failure instanceof Error ? failure.message : "";
           setError(
@@ -90,6 +133,8 @@ export function useAudioPlayer(audioUrl: string | null, fileName: string) {
   return {
     bind,
     playable,
+    /** The local audio file was there but could not be read. */
+    localUnreadable: localPath !== null && localUrl === null,
     playing,
     position,
     loadedLength,

@@ -13,6 +13,7 @@ import { discardPendingRecording } from "../../recording/pendingSync/pendingRows
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 import { renameSpeakersLocally } from "./localSpeakers";
+import { cancelRefinement } from "./refinementRuns";
 import {
   REGENERATE_FALLBACKS,
   regenerateNotes,
@@ -88,6 +89,7 @@ export function useDetailActions(
     try {
       if (record?.pending_sync) await discardPendingRecording(id);
       else await deleteRecording(id);
+      cancelRefinement(id);
       invalidateRecordings();
       navigate("/history");
     } catch (error) {

@@ -4,10 +4,31 @@ import type { RecordingContent } from "../api/transcript";
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 import { cleanActionItems, cleanSummary } from "../cards/placeholders";
-import { storeNotes } from "./storeNotes";
-import { translateToEnglish } from "./translateApi";
+import { storeNotes, type NoteFields } from "./storeNotes";
+import { translateToEnglish, type Translation } from "./translateApi";
 
 export type TranslateCard = "summary" | "actions";
+
+/**
+ * What a translation stores. A local transcript file takes all three (null for a missing part);
+ * the service is sent only the parts the answer gave, so a stored English version is never
+ * overwritten with nothing.
+ */
+export function translationFields(
+  record: RecordingInfo,
+  answer: Translation,
+  originalLanguage: string | null,
+): NoteFields {
+  const all: NoteFields = {
+    summary_en: answer.summary_en,
+    action_items_en: answer.action_items_en,
+    original_language: originalLanguage,
+  };
+  if (record.file_location === "local") return all;
+  return Object.fromEntries(
+    Object.entries(all).filter(([, value]) => value !== null),
+  ) as NoteFields;
+}
 
 interface Held {
   summary: string | null;
@@ -55,31 +76,21 @@ export function useTranslation(options: {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [identity, storedKey, arrived]);
 
-  const persist = async (answer: {
-    summary_en?: string | null;
-    action_items_en?: string[] | null;
-    original_language?: string | null;
-  }) => {
+  const persist = async (answer: Translation) => {
     if (!record?.transcript_location) return;
-    const originalLanguage =
-      answer.original_language ?? options.contentLanguage ?? null;
+    const fields = translationFields(
+      record,
+      answer,
+      answer.original_language ?? options.contentLanguage ?? null,
+    );
     try {
-      await storeNotes(record, {
-        summary_en: answer.summary_en ?? null,
-        action_items_en: answer.action_items_en ?? null,
-        original_language: originalLanguage,
-      });
+      await storeNotes(record, fields);
       queryClient.setQueryData<RecordingContent>(
         [queryKeys.recordingContent, id, record.file_location],
         (current) =>
           current && {
             ...current,
-            transcript_data: {
-              ...current.transcript_data,
-              summary_en: answer.summary_en ?? null,
-              action_items_en: answer.action_items_en ?? null,
-              original_language: originalLanguage,
-            },
+            transcript_data: { ...current.transcript_data, ...fields },
           },
       );
     } catch (error) {
@@ -97,8 +108,8 @@ export function useTranslation(options: {
       try {
         const answer = await translateToEnglish(summary, actionItems);
         setHeld({
-          summary: answer.summary_en ?? null,
-          actionItems: answer.action_items_en ?? null,
+          summary: answer.summary_en,
+          actionItems: answer.action_items_en,
         });
         void persist(answer);
       } catch (error) {

@@ -2,6 +2,8 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { Loader2, Mic, Search, X } from "lucide-react";
 import { invalidateRecordings } from "../api/cache";
+import { cancelRefinement } from "../details/refinementRuns";
+import { firstPageFailed } from "../api/firstPageFailed";
 import { deleteRecording } from "../api/recordingsApi";
 import type { RecordingInfo } from "../api/recordingTypes";
 import { sourceLabel } from "../api/sourcePlatform";
@@ -101,6 +103,7 @@ export function MyRecordingsScreen() {
         await deleteRecording(String(row.id));
         invalidateRecordings();
       }
+      cancelRefinement(String(row.id));
     } catch (failure) {
       setError(describeError(failure, "Could not delete the recording."));
     } finally {
@@ -124,6 +127,8 @@ export function MyRecordingsScreen() {
     [navigate],
   );
 
+  // Only a failed first page stands for the list; a later page or re-read that fails keeps the rows.
+  const listFailed = firstPageFailed(pages);
   let body: React.ReactNode;
   if (pages.isPending)
     body = (
@@ -132,7 +137,7 @@ export function MyRecordingsScreen() {
         size={28}
       />
     );
-  else if (pages.isError && rows.length === 0)
+  else if (listFailed && rows.length === 0)
     body = (
       <p className="py-16 text-center text-[#EF4444]">
         Could not load recordings.
@@ -166,7 +171,7 @@ export function MyRecordingsScreen() {
   else
     body = (
       <>
-        {pages.isError && (
+        {listFailed && (
           <p className="mb-2 text-[13px] text-[#B45309]">
             Couldn't reach your account — showing recordings saved on this
             device.

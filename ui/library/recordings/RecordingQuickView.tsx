@@ -76,6 +76,8 @@ export function RecordingQuickView({
   const [busy, setBusy] = useState<RegenerateKind | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [editing, setEditing] = useState(false);
+  // The speakers dialog shows only its own save's failure, never an earlier one of the view.
+  const [speakersError, setSpeakersError] = useState<string | null>(null);
   const [savingSpeakers, setSavingSpeakers] = useState(false);
   const record = useQuery({
     queryKey: [queryKeys.recording, recordingId],
@@ -132,7 +134,9 @@ export function RecordingQuickView({
       setEditing(false);
       markStale();
     } catch (failure) {
-      setError(describeError(failure, "Could not rename speakers."));
+      const text = describeError(failure, "Could not rename speakers.");
+      setError(text);
+      setSpeakersError(text);
     } finally {
       setSavingSpeakers(false);
     }
@@ -266,7 +270,10 @@ export function RecordingQuickView({
                 type="button"
                 disabled={values.speakers.length === 0}
                 className="mb-2 text-[13px] font-medium text-[#FF6B6B] disabled:opacity-50"
-                onClick={() => setEditing(true)}
+                onClick={() => {
+                  setSpeakersError(null);
+                  setEditing(true);
+                }}
               >
                 Rename
               </button>
@@ -320,7 +327,7 @@ export function RecordingQuickView({
           <EditSpeakersDialog
             speakers={values.speakers}
             saving={savingSpeakers}
-            error={error}
+            error={speakersError}
             onCancel={() => setEditing(false)}
             onSave={(mapping) => void renameSpeakers(mapping)}
           />

@@ -1,4 +1,4 @@
-import { useState, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { useNavigate } from "react-router-dom";
 import { stat } from "../../native/fs";
 import { languageLabel } from "../../session/language/languages";
@@ -13,13 +13,11 @@ import {
   startAudioImport,
 } from "./importFlow";
 import { UploadRecordingDialog } from "./UploadRecordingDialog";
-import { isUploadBusy, useUploadStore } from "./uploadStore";
-
-interface PickedFile {
-  path: string;
-  name: string;
-  size: number | null;
-}
+import {
+  isUploadBusy,
+  usePickedImportStore,
+  useUploadStore,
+} from "./uploadStore";
 
 export function UploadRecordingButton({
   renderTrigger,
@@ -37,7 +35,8 @@ export function UploadRecordingButton({
   const error = useUploadStore((s) => s.error);
   const storeFileName = useUploadStore((s) => s.fileName);
   const language = useLanguageStore((s) => s.language);
-  const [picked, setPicked] = useState<PickedFile | null>(null);
+  const picked = usePickedImportStore((s) => s.picked);
+  const setPicked = usePickedImportStore((s) => s.setPicked);
   const busy = isUploadBusy(phase);
 
   const pick = async () => {

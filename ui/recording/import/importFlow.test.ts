@@ -291,6 +291,7 @@ describe("import flow", () => {
       written.push(`renamed:${String(args.newPath)}`);
       return null;
     });
+    shell.answers.set("fs|sync_dir", () => null);
     useUploadStore.getState().set({
       phase: "ready",
       filePath: "/home/u/talk.mp3",

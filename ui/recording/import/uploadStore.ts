@@ -49,7 +49,33 @@ export const useUploadStore = create<UploadState>((set) => ({
   reset: () => set({ ...INITIAL_UPLOAD }),
 }));
 
-registerSignOutReset("upload", () => useUploadStore.getState().reset());
+/** The file the user picked for an import, held with the import so its view outlives a screen. */
+export interface PickedImportFile {
+  path: string;
+  name: string;
+  /** Bytes, or null when the shell could not tell. */
+  size: number | null;
+}
+
+interface PickedImportState {
+  picked: PickedImportFile | null;
+  setPicked: (picked: PickedImportFile | null) => void;
+}
+
+/**
+ * Which file the import dialogs are about. It lives beside the import rather than in the
+ * trigger's component, so that leaving Home while an import runs and coming back finds its
+ * dialog, progress and Cancel (or its save dialog) again.
+ */
+export const usePickedImportStore = create<PickedImportState>((set) => ({
+  picked: null,
+  setPicked: (picked) => set({ picked }),
+}));
+
+registerSignOutReset("upload", () => {
+  useUploadStore.getState().reset();
+  usePickedImportStore.getState().setPicked(null);
+});
 
 export function isUploadBusy(phase: UploadPhase): boolean {
   return (

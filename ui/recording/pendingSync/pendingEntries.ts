@@ -76,6 +76,14 @@ function changeEntries(
   return next;
 }
 
+/** The stored entry with that id once the changes begun before have been stored, or none. */
+export async function readPendingEntry(
+  id: string,
+): Promise<PendingSyncEntry | undefined> {
+  await changes.catch(() => undefined);
+  return (await readPendingEntries()).find((e) => e.id === id);
+}
+
 /** Puts the entry first (replacing one with the same id), with no attempts and no error yet. */
 export function queuePendingRecording(entry: NewPendingEntry): Promise<void> {
   return changeEntries((list) => [
@@ -102,6 +110,25 @@ export function patchPendingEntry(
   return changeEntries((list) =>
     list.some((e) => e.id === id)
       ? list.map((e) => (e.id === id ? { ...e, ...fields } : e))
+      : null,
+  );
+}
+
+/** Sets where the entry goes: registered as kept on this computer, or uploaded to that cloud. */
+export function retargetPendingEntry(
+  id: string,
+  kind: PendingSyncKind,
+  cloudProvider: string | undefined,
+): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id)
+      ? list.map((e) => {
+          if (e.id !== id) return e;
+          const { cloudProvider: _previous, ...rest } = e;
+          return kind === "upload-cloud" && cloudProvider !== undefined
+            ? { ...rest, kind, cloudProvider }
+            : { ...rest, kind };
+        })
       : null,
   );
 }

@@ -37,15 +37,34 @@ export function syncErrorText(error: unknown): string {
   return String(error);
 }
 
-/** For a service-client error, whether an answer arrived; otherwise whether the service refused an upload. */
+/**
+ * A server error whose body is not JSON: a proxy's or gateway's page (502, 504), not the
+ * service's answer.
+ */
+function isGatewayPage(status: number, body: unknown): boolean {
+  if (status < 500) return false;
+  if (typeof body !== "string") return body === undefined || body === null;
+  try {
+    JSON.parse(body);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/** For a service-client error, whether the service's answer arrived; otherwise whether the service refused an upload. */
 export function serviceAnswered(error: unknown): boolean {
-  if (axios.isAxiosError(error)) return error.response !== undefined;
+  if (axios.isAxiosError(error))
+    return (
+      error.response !== undefined &&
+      !isGatewayPage(error.response.status, error.response.data)
+    );
   return error instanceof PreRecordedHttpError;
 }
 
 /** The service could not be reached: no answer, or a failure that is not the service's refusal. */
 export function isServiceUnreachable(error: unknown): boolean {
-  if (axios.isAxiosError(error)) return error.response === undefined;
+  if (axios.isAxiosError(error)) return !serviceAnswered(error);
   return (
     !(error instanceof PreRecordedHttpError) &&
     !(error instanceof PermanentSyncError)

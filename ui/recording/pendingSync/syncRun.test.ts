@@ -242,7 +242,7 @@ describe("the pending-sync queue", () => {
     expect(await storedIds()).toEqual([]);
   });
 
-  it("a registration the service refuses stays queued with its error instead of being dropped", async () => {
+  it("a registration the service refuses is dropped, its files stay, and Home shows why", async () => {
     await queued("a", "register-local");
     await queued("b", "register-local");
     await bed.control.addFaultRule({
@@ -252,14 +252,57 @@ describe("the pending-sync queue", () => {
       times: 1,
     });
     await run.syncPendingRecordings();
-    expect(await entry("a")).toMatchObject({
-      lastError: "Recording metadata is invalid.",
-      attempts: 1,
-    });
-    expect((await entry("a"))!.refusedAt).toBeTruthy();
-    expect(await serviceIds()).toEqual(["b"]);
-    await run.syncPendingRecordings({ retryRefused: true });
     expect(await storedIds()).toEqual([]);
+    expect(reported).toEqual([
+      { recordingName: "Title a", message: "Recording metadata is invalid." },
+    ]);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    expect(bed.fs.files.has(`${root}/a/transcript.json`)).toBe(true);
+    expect(await serviceIds()).toEqual(["b"]);
+  });
+
+  it.each([
+    ["an upload", 502, "upload-cloud", "/database/cloud/upload"],
+    ["an upload", 504, "upload-cloud", "/database/cloud/upload"],
+    ["a registration", 502, "register-local", "/database/upload"],
+    ["a registration", 504, "register-local", "/database/upload"],
+  ] as const)(
+    "%s answered by a gateway's %i page is kept like an unreachable service and sent by the next timed run",
+    async (_what, status, kind, path) => {
+      await queued("a", kind);
+      await queued("b", "register-local");
+      await bed.control.addFaultRule({
+        path,
+        status,
+        text: "<html><body>Bad Gateway</body></html>",
+        times: 1,
+      });
+      await run.syncPendingRecordings();
+      const kept = await entry("a");
+      expect(kept).toMatchObject({ attempts: 1, lastError: null });
+      expect(kept!.refusedAt).toBeUndefined();
+      expect(await storedIds()).toEqual(["b", "a"]); // the run stopped there
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+      expect(reported).toEqual([]);
+      await run.syncPendingRecordings({ retryRefused: false });
+      expect(await storedIds()).toEqual([]);
+      expect(await serviceIds()).toEqual(["a", "b"]);
+    },
+  );
+
+  it("a synced upload's entry is removed before its device copy, so a stop in between claims no lost audio", async () => {
+    await queued("a", "upload-cloud");
+    bed.shell.failing.set("store|set", "Input/output error");
+    try {
+      await expect(run.syncPendingRecordings()).rejects.toThrow();
+    } finally {
+      bed.shell.failing.delete("store|set");
+    }
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    await run.syncPendingRecordings();
+    expect(reported).toEqual([]);
+    expect(await storedIds()).toEqual([]);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(false);
   });
 
   it("a registration the service already has counts as synced", async () => {

@@ -20,11 +20,12 @@ import {
   countPendingAttempt,
   markPendingRefused,
   readPendingEntries,
+  readPendingEntry,
   removePendingEntry,
   type PendingSyncEntry,
 } from "./pendingEntries";
 import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
-import { isSaveInFlight } from "./savesInFlight";
+import { claimForRun } from "./savesInFlight";
 import {
   PermanentSyncError,
   isServiceUnreachable,
@@ -67,7 +68,10 @@ export async function uploadParkedAttachments(
   }
 }
 
-/** Hands one entry to the service; rejects with the failure. */
+/**
+ * Hands one entry to the service; rejects with the failure. The device copy of an uploaded
+ * recording is deleted by `finishSyncedEntry`, once the entry is gone.
+ */
 export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
   const transcript = await readLocalTranscript(entry.transcriptPath);
   const segments = normalizeSegments(transcript?.segments);
@@ -103,10 +107,6 @@ export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
         language: entry.language,
       });
     await uploadParkedAttachments(finalId, entry);
-    await deleteLocalFiles({
-      audioPath: entry.audioPath,
-      transcriptPath: entry.transcriptPath,
-    });
     return;
   }
   try {
@@ -139,6 +139,21 @@ export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
   await uploadParkedAttachments(entry.id, entry);
 }
 
+/**
+ * Removes a synced entry, then (for an upload) its device copy: a stop in between leaves files
+ * without an entry, never an entry whose audio is gone.
+ */
+export async function finishSyncedEntry(
+  entry: PendingSyncEntry,
+): Promise<void> {
+  await removePendingEntry(entry.id);
+  if (entry.kind === "upload-cloud")
+    await deleteLocalFiles({
+      audioPath: entry.audioPath,
+      transcriptPath: entry.transcriptPath,
+    });
+}
+
 type EntryResult = "synced" | "stop" | "next";
 
 async function handleFailure(
@@ -156,18 +171,23 @@ async function handleFailure(
     console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
     return "stop";
   }
-  // The service answered with a refusal: the entry stays on this computer, visible and
-  // retryable, and the entries behind it go on.
-  if (entry.kind === "upload-cloud")
-    console.warn(
-      `[pendingSync] cloud upload refused for ${entry.id}; keeping it pending for ${entry.cloudProvider}:`,
-      error,
-    );
-  else
-    console.warn(
-      `[pendingSync] registration refused for ${entry.id}; keeping it pending:`,
-      error,
-    );
+  if (entry.kind !== "upload-cloud") {
+    // A registration the service refused (for a recording it does not have) cannot succeed
+    // later: the entry is dropped, its files stay in the recordings folder, and Home says why.
+    console.error(`[pendingSync] backend rejected ${entry.id}:`, error);
+    await removePendingEntry(entry.id);
+    reportSaveFailure({
+      recordingName: entry.title,
+      message: syncErrorText(error),
+    });
+    return "next";
+  }
+  // The service refused the upload: the entry stays on this computer, visible and retryable,
+  // and the entries behind it go on.
+  console.warn(
+    `[pendingSync] cloud upload refused for ${entry.id}; keeping it pending for ${entry.cloudProvider}:`,
+    error,
+  );
   await markPendingRefused(entry.id, syncErrorText(error), {
     alerted: true,
     countAttempt: true,
@@ -188,6 +208,28 @@ async function notifySynced(count: number): Promise<void> {
   }
 }
 
+/**
+ * Works on the entry as it is stored now (a save may have changed, replaced or finished it since
+ * the run read the list); null when there is nothing to do for it.
+ */
+async function syncCurrent(
+  id: string,
+  userId: string,
+  options: SyncOptions,
+): Promise<EntryResult | null> {
+  const entry = await readPendingEntry(id);
+  if (!entry || entry.userId !== userId) return null;
+  if (entry.kind === "upload-cloud" && entry.refusedAt && !options.retryRefused)
+    return null;
+  try {
+    await syncPendingEntry(entry);
+  } catch (error) {
+    return handleFailure(entry, error);
+  }
+  await finishSyncedEntry(entry);
+  return "synced";
+}
+
 async function runQueue(options: SyncOptions): Promise<void> {
   const { token, user } = useAuthStore.getState();
   if (!token || user?.id === undefined || user.id === null) return;
@@ -199,20 +241,19 @@ async function runQueue(options: SyncOptions): Promise<void> {
   usePendingSyncStore.setState({ syncing: true });
   let synced = 0;
   try {
-    for (const entry of [...mine].reverse()) {
-      if (entry.refusedAt && !options.retryRefused) continue;
-      if (isSaveInFlight(entry.id)) continue;
+    for (const listed of [...mine].reverse()) {
       // A sign-out or an account switch during the run leaves the rest for their user.
       if (String(useAuthStore.getState().user?.id ?? "") !== userId) break;
-      let result: EntryResult;
+      // An entry whose save is still in flight is the save's; the run leaves it alone.
+      const release = claimForRun(listed.id);
+      if (!release) continue;
+      let result: EntryResult | null;
       try {
-        await syncPendingEntry(entry);
-        await removePendingEntry(entry.id);
-        synced += 1;
-        result = "synced";
-      } catch (error) {
-        result = await handleFailure(entry, error);
+        result = await syncCurrent(listed.id, userId, options);
+      } finally {
+        release();
       }
+      if (result === "synced") synced += 1;
       if (result === "stop") break;
     }
   } finally {

@@ -24,6 +24,12 @@ let auth: typeof import("../../session/auth/authStore");
 let recording: typeof import("../store/recordingStore");
 let alerts: typeof import("../../shell/alerts/alertStore");
 let wav: typeof import("../capture/wav");
+let run: typeof import("../pendingSync/syncRun");
+let failures: typeof import("./saveFailureReport");
+let api: typeof import("../../session/api/apiClient");
+let languages: typeof import("../../session/language/languageStore");
+let reported: { recordingName: string; message: string }[] = [];
+let preferences: typeof import("../../session/storage/storagePreferenceStore");
 
 const folderOf = (id: string) => `/home/tester/Downloads/TavroNotes/1/${id}`;
 let notified: [string, string][] = [];
@@ -37,6 +43,12 @@ beforeAll(async () => {
   recording = await import("../store/recordingStore");
   alerts = await import("../../shell/alerts/alertStore");
   wav = await import("../capture/wav");
+  run = await import("../pendingSync/syncRun");
+  failures = await import("./saveFailureReport");
+  api = await import("../../session/api/apiClient");
+  languages = await import("../../session/language/languageStore");
+  preferences = await import("../../session/storage/storagePreferenceStore");
+  failures.setSaveFailureReporter((f) => reported.push(f));
 }, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
@@ -48,6 +60,9 @@ beforeEach(async () => {
   bed.fs.files.clear();
   bed.fs.failing.length = 0;
   notified = [];
+  reported = [];
+  bed.shell.calls.length = 0;
+  useStoragePreference("local");
   alerts.useAlertStore.setState({ queue: [] });
   recording.useRecordingStore.getState().reset();
   recording.useRecordingStore.setState({ saveFailure: null });
@@ -56,6 +71,10 @@ beforeEach(async () => {
   const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
   auth.useAuthStore.setState({ token, user, hydrated: true });
 });
+
+function useStoragePreference(preference: "local" | "drive"): void {
+  preferences.useStoragePreferenceStore.setState({ preference });
+}
 
 function environment(): RecorderEnvironment {
   const unused = () => {
@@ -331,4 +350,352 @@ describe("photos and waiting for background saves", () => {
     await flushed;
     expect(saver.pendingSaves.size).toBe(0);
   });
+});
+
+/** Holds the service client's next registration of `id` until released. */
+function holdRegistration(id: string) {
+  let arrive!: () => void;
+  let release!: () => void;
+  const reached = new Promise<void>((resolve) => (arrive = resolve));
+  const gate = new Promise<void>((resolve) => (release = resolve));
+  const interceptor = api.apiClient.interceptors.request.use(async (config) => {
+    const body: unknown =
+      typeof config.data === "string" ? JSON.parse(config.data) : config.data;
+    if (
+      config.url === "/database/upload" &&
+      (body as { id?: unknown } | null)?.id === id
+    ) {
+      api.apiClient.interceptors.request.eject(interceptor);
+      arrive();
+      await gate;
+    }
+    return config;
+  });
+  return { reached, release };
+}
+
+/** An older recording already waiting in the queue, as an earlier offline save left it. */
+async function queuedEarlier(id: string): Promise<void> {
+  const folder = folderOf(id);
+  bed.fs.dirs.add(folder);
+  bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array(100));
+  bed.fs.files.set(
+    `${folder}/transcript.json`,
+    new TextEncoder().encode(
+      JSON.stringify({ segments: [], summary: "done", action_items: null }),
+    ),
+  );
+  await entries.queuePendingRecording({
+    id,
+    userId: "1",
+    kind: "register-local",
+    title: "Earlier",
+    tags: [],
+    audioPath: `${folder}/recording.wav`,
+    audioFileName: "recording.wav",
+    transcriptPath: `${folder}/transcript.json`,
+    durationSeconds: 1,
+    language: "english",
+    recordingType: "live",
+    createdAt: new Date().toISOString(),
+    attachments: [],
+  });
+}
+
+function syncedNotices(): string[] {
+  return bed.shell
+    .callsTo("plugin:notification|notify")
+    .map((c) => (c.args as { options: { title: string } }).options.title)
+    .filter((title) => title.includes("synced"));
+}
+
+describe("a save and a sync run never work on the same recording", () => {
+  it.each<{
+    name: string;
+    destination: "local" | "s3";
+    /** Holds the save once its entry is stored. */
+    holdSave: (id: string) => { reached: Promise<void>; release(): void };
+    /** An older entry waits in the queue; the run is held on it until the save has finished. */
+    runOutlivesSave: boolean;
+  }>([
+    {
+      name: "a run that read the list during a local save reaches it after the save finished",
+      destination: "local",
+      holdSave: (id) => holdRegistration(id),
+      runOutlivesSave: true,
+    },
+    {
+      name: "a run that read the list during a cloud save reaches it after the save finished",
+      destination: "s3",
+      holdSave: () => bed.hold("http|fetch_send", "/database/cloud/upload"),
+      runOutlivesSave: true,
+    },
+    {
+      name: "a run that reads the list the moment a cloud save has stored its entry",
+      destination: "s3",
+      holdSave: () => bed.hold("store|save"),
+      runOutlivesSave: false,
+    },
+  ])("$name", async ({ destination, holdSave, runOutlivesSave }) => {
+    if (runOutlivesSave) await queuedEarlier("earlier");
+    const { saver, id } = reviewing(8000);
+    const saveHeld = holdSave(id!);
+    saver.saveInBackground("Racing", [], destination);
+    await saveHeld.reached;
+    const runHeld = runOutlivesSave
+      ? bed.hold("fs|read_text_file", "/earlier/transcript.json")
+      : null;
+    const running = run.syncPendingRecordings();
+    if (runHeld) await runHeld.reached;
+    else await running;
+    saveHeld.release();
+    await saver.flushPendingSaves();
+    runHeld?.release();
+    await running;
+
+    expect(reported).toEqual([]);
+    const held = (await bed.control.recordings()).filter(
+      (r) => r.record.id === id,
+    );
+    expect(held).toHaveLength(1);
+    expect(held[0]!.record.file_location === "local").toBe(
+      destination === "local",
+    );
+    // Only the earlier entry was the run's.
+    expect(syncedNotices()).toEqual(
+      runOutlivesSave ? ["Recording synced"] : [],
+    );
+    expect(titles()).toContain("Recording saved");
+    expect(await entries.readPendingEntries()).toEqual([]);
+  });
+});
+
+/** The queue as stored in the settings, read while the queue's own writes may be held. */
+function storedQueue(): import("../pendingSync/pendingEntries").PendingSyncEntry[] {
+  const list = bed.shell.settings.get("pendingRecordingSync");
+  return Array.isArray(list) ? list : [];
+}
+
+function withPhoto(): void {
+  recording.useRecordingStore.setState({
+    sessionAttachments: [
+      {
+        id: "p1",
+        fileName: "board.png",
+        contentType: "image/png",
+        bytes: new Uint8Array([7, 7]),
+        timestampSec: 3,
+        previewUrl: "blob:none",
+      },
+    ],
+  });
+}
+
+describe("what the queued entry carries from the start", () => {
+  it.each<{
+    chosen: "local" | "s3" | "onedrive" | "drive" | null;
+    preference: "local" | "drive";
+    kind: string;
+    cloudProvider: string | undefined;
+  }>([
+    {
+      chosen: "s3",
+      preference: "local",
+      kind: "upload-cloud",
+      cloudProvider: "s3",
+    },
+    {
+      chosen: "onedrive",
+      preference: "local",
+      kind: "upload-cloud",
+      cloudProvider: "onedrive",
+    },
+    {
+      chosen: null,
+      preference: "drive",
+      kind: "upload-cloud",
+      cloudProvider: "google",
+    },
+    {
+      chosen: "local",
+      preference: "drive",
+      kind: "register-local",
+      cloudProvider: undefined,
+    },
+  ])(
+    "chosen $chosen with the preference $preference: queued as $kind $cloudProvider, its photo already parked",
+    async ({ chosen, preference, kind, cloudProvider }) => {
+      useStoragePreference(preference);
+      const { saver, id } = reviewing(8000);
+      withPhoto();
+      const stored = bed.hold("store|save");
+      saver.saveInBackground("Chosen", [], chosen);
+      await stored.reached;
+      // The entry as a crash at this moment would leave it: before the policy is read.
+      const [entry] = storedQueue();
+      const photo = `${folderOf(id!)}/attachments/p1_board.png`;
+      const parked = bed.fs.files.get(photo);
+      stored.release();
+      await saver.flushPendingSaves();
+      expect(parked).toEqual(new Uint8Array([7, 7]));
+      expect(entry).toMatchObject({ id, kind });
+      expect(entry!.cloudProvider).toBe(cloudProvider);
+      expect(entry!.attachments).toEqual([
+        {
+          path: photo,
+          fileName: "board.png",
+          contentType: "image/png",
+          timestampSec: 3,
+        },
+      ]);
+    },
+  );
+
+  it("the organisation's policy still moves a recording chosen for this computer to its cloud", async () => {
+    const { token, user } = await bed.control.mintToken(
+      SEED_EMAILS.enterpriseMember,
+    );
+    auth.useAuthStore.setState({ token, user });
+    const { saver, id } = reviewing(8000);
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      drop: true,
+    });
+    saver.saveInBackground("Mandated", [], "local");
+    await saver.flushPendingSaves();
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id, kind: "upload-cloud", cloudProvider: "s3" },
+    ]);
+  });
+
+  it("a photo uploaded with its recording leaves no parked copy behind", async () => {
+    const { saver, id } = reviewing(8000);
+    withPhoto();
+    saver.saveInBackground("Photo");
+    await saver.flushPendingSaves();
+    const [stored] = await bed.control.recordings();
+    expect(stored!.attachments.map((a) => a.fileName)).toEqual(["board.png"]);
+    expect(bed.fs.files.has(`${folderOf(id!)}/attachments/p1_board.png`)).toBe(
+      false,
+    );
+  });
+
+  it("a sign-out during capture keeps the language the recording was made in", async () => {
+    const { saver, id } = reviewing(8000);
+    languages.useLanguageStore.setState({ language: "german", userId: "1" });
+    recording.useRecordingStore.getState().setStatus("connecting");
+    recording.useRecordingStore.getState().setStatus("reviewing");
+    // What a sign-out does to the stores, in its order.
+    auth.useAuthStore.setState({ token: null, user: null });
+    languages.useLanguageStore.getState().reset();
+    saver.saveInBackground("Signed out");
+    await saver.flushPendingSaves();
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id, userId: "1", language: "german" },
+    ]);
+  });
+});
+
+describe("a full disk", () => {
+  it.each<{
+    name: string;
+    destination: "s3" | "local";
+    serviceUp: boolean;
+    waited: boolean;
+  }>([
+    {
+      name: "a cloud save is uploaded straight away",
+      destination: "s3",
+      serviceUp: true,
+      waited: false,
+    },
+    {
+      name: "a waited cloud save is uploaded straight away",
+      destination: "s3",
+      serviceUp: true,
+      waited: true,
+    },
+    {
+      name: "a cloud save the service cannot take stays open and says both failed",
+      destination: "s3",
+      serviceUp: false,
+      waited: false,
+    },
+    {
+      name: "a save to this computer stays open with the write error",
+      destination: "local",
+      serviceUp: true,
+      waited: true,
+    },
+  ])("$name", async ({ destination, serviceUp, waited }) => {
+    const { controller, saver } = reviewing(8000);
+    const expected = await wavBytes(controller);
+    bed.fs.failing.push({
+      op: "fs|write_file",
+      error: "No space left on device",
+    });
+    if (!serviceUp)
+      await bed.control.addFaultRule({
+        path: "/database/cloud/upload",
+        drop: true,
+      });
+    let answered: boolean | null = null;
+    if (waited) answered = await saver.save("Full", [], destination);
+    else {
+      saver.saveInBackground("Full", [], destination);
+      await saver.flushPendingSaves();
+    }
+    const state = recording.useRecordingStore.getState();
+    const held = await bed.control.recordings();
+    if (destination === "s3" && serviceUp) {
+      expect(held.map((r) => r.audio?.sha256)).toEqual([sha(expected)]);
+      expect(state.status).toBe("idle");
+      if (waited) expect(answered).toBe(true);
+      else expect(titles()).toContain("Recording saved");
+      return;
+    }
+    expect(held).toEqual([]);
+    expect(state.status).toBe("reviewing");
+    expect(controller.recordedChunks.length).toBeGreaterThan(0);
+    expect(state.error).toContain(
+      "Couldn't save the recording on this computer: No space left on device",
+    );
+    if (destination === "s3")
+      expect(state.error).toContain(
+        "Uploading it failed too (the service could not be reached)",
+      );
+    expect(await entries.readPendingEntries()).toEqual([]);
+  });
+});
+
+describe("a registration the service refuses", () => {
+  it.each([["in the background"], ["while the caller waits"]])(
+    "fails the save %s; the files stay in the folder",
+    async (mode) => {
+      const { saver, id } = reviewing(8000);
+      await bed.control.addFaultRule({
+        path: "/database/upload",
+        status: 400,
+        details: "Recording metadata is invalid.",
+      });
+      if (mode === "while the caller waits") {
+        expect(await saver.save("Refused")).toBe(false);
+        expect(recording.useRecordingStore.getState()).toMatchObject({
+          status: "reviewing",
+          error: "Recording metadata is invalid.",
+        });
+      } else {
+        saver.saveInBackground("Refused");
+        await saver.flushPendingSaves();
+        expect(recording.useRecordingStore.getState().saveFailure).toEqual({
+          recordingName: "Refused",
+          message: "Recording metadata is invalid.",
+        });
+        expect(titles()).toContain("Couldn't save recording");
+      }
+      expect(await entries.readPendingEntries()).toEqual([]);
+      expect(bed.fs.files.has(`${folderOf(id!)}/recording.wav`)).toBe(true);
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+    },
+  );
 });

@@ -10,6 +10,8 @@ import { trackDiskWrite } from "./diskWrites";
 import {
   deliverSaveJob,
   persistSaveJob,
+  uploadWithoutDisk,
+  type DurableSave,
   type RecordingSaveJob,
   type SaveOutcome,
 } from "./saveJob";
@@ -29,6 +31,8 @@ export class RecordingSaveJobs implements RecordingSaver {
   readonly pendingSaves = new Set<Promise<unknown>>();
   /** The user signed in when the current session began recording. */
   private sessionUserId: string | null = null;
+  /** That user's language, kept while they are signed in (a sign-out resets the language store). */
+  private sessionLanguage: string | null = null;
 
   constructor(private readonly controller: RecordingController) {
     useRecordingStore.subscribe((state, previous) => {
@@ -36,8 +40,21 @@ export class RecordingSaveJobs implements RecordingSaver {
         const id = useAuthStore.getState().user?.id;
         this.sessionUserId =
           id === undefined || id === null ? null : String(id);
+        this.sessionLanguage = this.languageOfSessionUser();
       }
     });
+    useLanguageStore.subscribe(() => {
+      const language = this.languageOfSessionUser();
+      if (language !== null) this.sessionLanguage = language;
+    });
+  }
+
+  /** The language store's language when it belongs to the session's user, else null. */
+  private languageOfSessionUser(): string | null {
+    const { language, userId } = useLanguageStore.getState();
+    return this.sessionUserId !== null && userId === this.sessionUserId
+      ? language
+      : null;
   }
 
   snapshotSave(
@@ -57,7 +74,10 @@ export class RecordingSaveJobs implements RecordingSaver {
       destinationOverride,
       wav,
       recordingId: c.meetingId ?? crypto.randomUUID(),
-      language: useLanguageStore.getState().language,
+      language:
+        this.languageOfSessionUser() ??
+        this.sessionLanguage ??
+        useLanguageStore.getState().language,
       segments: store().segments.map((segment) => ({ ...segment })),
       durationSeconds: c.pendingDurationSeconds,
       attachments: store().sessionAttachments.map((a) => ({
@@ -81,6 +101,7 @@ export class RecordingSaveJobs implements RecordingSaver {
     store().setStatus("idle");
     this.controller.cleanup();
     this.sessionUserId = null;
+    this.sessionLanguage = null;
   }
 
   async save(
@@ -136,19 +157,36 @@ export class RecordingSaveJobs implements RecordingSaver {
   private async runJob(job: RecordingSaveJob): Promise<SaveOutcome> {
     const wav = job.wav;
     if (!wav) return "empty";
-    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
-    const durable = await trackDiskWrite(persistSaveJob(job, wav));
+    let durable: DurableSave;
+    try {
+      durable = await this.writeToDisk(job, wav);
+    } catch (writeError) {
+      return uploadWithoutDisk(job, writeError);
+    }
     return deliverSaveJob(job, durable);
+  }
+
+  private writeToDisk(job: RecordingSaveJob, wav: Blob): Promise<DurableSave> {
+    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+    return trackDiskWrite(persistSaveJob(job, wav));
   }
 
   private async runInBackground(
     job: RecordingSaveJob,
     title: string,
   ): Promise<void> {
-    let durable;
+    let durable: DurableSave | null = null;
+    let uploaded: SaveOutcome | null = null;
     try {
       const wav = job.wav;
-      durable = wav ? await trackDiskWrite(persistSaveJob(job, wav)) : null;
+      if (wav) {
+        try {
+          durable = await this.writeToDisk(job, wav);
+        } catch (writeError) {
+          // Kept open (under review) until it is uploaded or the user is told that nothing worked.
+          uploaded = await uploadWithoutDisk(job, writeError);
+        }
+      }
     } catch (error) {
       console.error("[recording] background save failed:", error);
       const message = describeError(error, SAVE_FAILED_TEXT);
@@ -163,6 +201,10 @@ export class RecordingSaveJobs implements RecordingSaver {
       "Recording stopped",
       "Saving in the background…",
     );
+    if (uploaded === "saved") {
+      void this.controller.notify("Recording saved", title);
+      return;
+    }
     if (!durable) return;
     try {
       const outcome = await deliverSaveJob(job, durable);

@@ -10,8 +10,10 @@ import { useAuthStore } from "../../session/auth/authStore";
 import { resolveSaveDestination } from "../../session/storage/saveDestination";
 import {
   cloudProviderOf,
+  effectiveStoragePreference,
   type StorageLocation,
 } from "../../session/storage/storageLocation";
+import { useStoragePreferenceStore } from "../../session/storage/storagePreferenceStore";
 import {
   deleteLocalFiles,
   saveAttachmentLocally,
@@ -20,9 +22,9 @@ import {
 } from "../storage/localFolder";
 import {
   markPendingRefused,
-  patchPendingEntry,
   queuePendingRecording,
   removePendingEntry,
+  retargetPendingEntry,
   type ParkedAttachment,
   type PendingSyncKind,
 } from "../pendingSync/pendingEntries";
@@ -78,6 +80,32 @@ export interface DurableSave {
   userId: string;
   paths: LocalRecordingPaths;
   idempotencyKey: string;
+  /** Where the queued entry sends it. */
+  target: SaveTarget;
+  /** The parked file of each photo, by the photo's id (a photo that could not be parked has none). */
+  parkedPhotos: Map<string, string>;
+}
+
+/** Where a recording goes, as the queue names it. */
+export interface SaveTarget {
+  kind: PendingSyncKind;
+  cloudProvider?: string;
+}
+
+function targetOf(destination: StorageLocation): SaveTarget {
+  return destination === "local"
+    ? { kind: "register-local" }
+    : { kind: "upload-cloud", cloudProvider: cloudProviderOf(destination) };
+}
+
+/** The place the user chose (the dialog's choice, else their preference); the policy check may change it later. */
+export function chosenTarget(job: RecordingSaveJob): SaveTarget {
+  return targetOf(
+    job.destinationOverride ??
+      effectiveStoragePreference(
+        useStoragePreferenceStore.getState().preference,
+      ),
+  );
 }
 
 function currentUserId(): string | null {
@@ -90,80 +118,60 @@ function quoted(title: string): string {
 }
 
 /**
- * Writes the audio and transcript to the user's recordings folder and queues the recording, so
- * that a failure, a hang or a crash afterwards loses nothing.
+ * Writes the audio, transcript and photos to the user's recordings folder and queues the
+ * recording for the place the user chose, so that a failure, a hang or a crash afterwards loses
+ * nothing. The save is marked in flight before the entry is stored, so no sync run works on it
+ * while this save goes on; `deliverSaveJob` ends the mark.
  */
 export async function persistSaveJob(
   job: RecordingSaveJob,
-  audio: Uint8Array | Blob,
+  bytes: Uint8Array | Blob,
 ): Promise<DurableSave> {
   const userId = job.userId;
   if (userId === null) throw new Error(SIGNED_OUT_SAVE_TEXT);
-  const paths = await saveRecordingLocally({
-    userId,
-    recordingId: job.recordingId,
-    audioBytes: audio,
-    audioFileName: LIVE_AUDIO_FILE_NAME,
-    content: { segments: job.segments, summary: null, action_items: null },
-  });
-  const idempotencyKey = crypto.randomUUID();
-  await queuePendingRecording(
-    pendingEntryOf(
-      job,
+  await markSaveInFlight(job.recordingId);
+  try {
+    const paths = await saveRecordingLocally({
       userId,
-      "register-local",
+      recordingId: job.recordingId,
+      audioBytes: bytes,
+      audioFileName: LIVE_AUDIO_FILE_NAME,
+      content: { segments: job.segments, summary: null, action_items: null },
+    });
+    const parked = await parkAttachments(job, userId);
+    const idempotencyKey = crypto.randomUUID();
+    const target = chosenTarget(job);
+    await queuePendingRecording(
+      pendingEntryOf(
+        job,
+        userId,
+        target,
+        paths,
+        parked.map(({ attachment }) => attachment),
+        idempotencyKey,
+      ),
+    );
+    return {
+      userId,
       paths,
-      undefined,
-      [],
       idempotencyKey,
-    ),
-  );
-  return { userId, paths, idempotencyKey };
+      target,
+      parkedPhotos: new Map(
+        parked.map(({ photoId, attachment }) => [photoId, attachment.path]),
+      ),
+    };
+  } catch (error) {
+    clearSaveInFlight(job.recordingId);
+    throw error;
+  }
 }
 
-function pendingEntryOf(
+/** Writes each photo beside the audio; one that cannot be written is logged and left out. */
+async function parkAttachments(
   job: RecordingSaveJob,
   userId: string,
-  kind: PendingSyncKind,
-  paths: LocalRecordingPaths,
-  cloudProvider: string | undefined,
-  attachments: ParkedAttachment[],
-  idempotencyKey: string,
-) {
-  return {
-    id: job.recordingId,
-    userId,
-    kind,
-    title: job.title,
-    tags: job.tags,
-    audioPath: paths.audioPath,
-    audioFileName: LIVE_AUDIO_FILE_NAME,
-    transcriptPath: paths.transcriptPath,
-    durationSeconds: job.durationSeconds,
-    language: job.language,
-    recordingType: LIVE_RECORDING_TYPE,
-    createdAt: new Date().toISOString(),
-    ...(cloudProvider !== undefined ? { cloudProvider } : {}),
-    attachments,
-    idempotencyKey,
-  };
-}
-
-export interface DeferDetails {
-  kind: PendingSyncKind;
-  audioPath: string;
-  transcriptPath: string;
-  cloudProvider?: string;
-  idempotencyKey?: string;
-}
-
-/** Keeps the job on this computer in the pending-sync queue, its photos parked beside it. */
-export async function deferSave(
-  job: RecordingSaveJob,
-  userId: string,
-  details: DeferDetails,
-): Promise<void> {
-  const parked: ParkedAttachment[] = [];
+): Promise<{ photoId: string; attachment: ParkedAttachment }[]> {
+  const parked: { photoId: string; attachment: ParkedAttachment }[] = [];
   for (const photo of job.attachments) {
     try {
       const path = await saveAttachmentLocally({
@@ -174,10 +182,13 @@ export async function deferSave(
         bytes: photo.bytes,
       });
       parked.push({
-        path,
-        fileName: photo.fileName,
-        contentType: photo.contentType,
-        timestampSec: photo.timestampSec,
+        photoId: photo.id,
+        attachment: {
+          path,
+          fileName: photo.fileName,
+          contentType: photo.contentType,
+          timestampSec: photo.timestampSec,
+        },
       });
     } catch (error) {
       console.error(
@@ -187,25 +198,52 @@ export async function deferSave(
       );
     }
   }
-  await queuePendingRecording(
-    pendingEntryOf(
-      job,
-      userId,
-      details.kind,
-      { audioPath: details.audioPath, transcriptPath: details.transcriptPath },
-      details.kind === "upload-cloud" ? details.cloudProvider : undefined,
-      parked,
-      details.idempotencyKey ?? crypto.randomUUID(),
-    ),
-  );
+  return parked;
+}
+
+function pendingEntryOf(
+  job: RecordingSaveJob,
+  userId: string,
+  target: SaveTarget,
+  paths: LocalRecordingPaths,
+  attachments: ParkedAttachment[],
+  idempotencyKey: string,
+) {
+  return {
+    id: job.recordingId,
+    userId,
+    kind: target.kind,
+    title: job.title,
+    tags: job.tags,
+    audioPath: paths.audioPath,
+    audioFileName: LIVE_AUDIO_FILE_NAME,
+    transcriptPath: paths.transcriptPath,
+    durationSeconds: job.durationSeconds,
+    language: job.language,
+    recordingType: LIVE_RECORDING_TYPE,
+    createdAt: new Date().toISOString(),
+    ...(target.cloudProvider !== undefined
+      ? { cloudProvider: target.cloudProvider }
+      : {}),
+    attachments,
+    idempotencyKey,
+  };
+}
+
+function logKeptForLater(job: RecordingSaveJob): void {
   console.warn(
     `[recording] backend unreachable — ${quoted(job.title)} kept on this device, sync queued`,
   );
 }
 
+/**
+ * Uploads the session's photos from memory; each one uploaded no longer needs its parked file. A
+ * failure keeps that photo's file and goes on.
+ */
 async function uploadSessionAttachments(
   job: RecordingSaveJob,
   recordingId: string,
+  parkedPhotos: ReadonlyMap<string, string> = new Map(),
 ): Promise<void> {
   for (const photo of job.attachments) {
     try {
@@ -222,7 +260,10 @@ async function uploadSessionAttachments(
         photo.fileName,
         error,
       );
+      continue;
     }
+    const parked = parkedPhotos.get(photo.id);
+    if (parked) await deleteLocalFiles({ audioPath: parked });
   }
 }
 
@@ -235,33 +276,40 @@ function finalIdOf(
     : fallback;
 }
 
-/** Hands a recording that is already on disk and queued to the service. */
+function sameTarget(a: SaveTarget, b: SaveTarget): boolean {
+  return a.kind === b.kind && a.cloudProvider === b.cloudProvider;
+}
+
+/** True when the user who recorded it is the one signed in now. */
+function recorderSignedIn(userId: string): boolean {
+  return currentUserId() === userId && Boolean(useAuthStore.getState().token);
+}
+
+/**
+ * Hands a recording that is already on disk and queued to the service, and ends the in-flight
+ * mark `persistSaveJob` set. A refused registration fails the save: the files stay in the folder.
+ */
 export async function deliverSaveJob(
   job: RecordingSaveJob,
   durable: DurableSave,
 ): Promise<SaveOutcome> {
   const { userId, paths, idempotencyKey } = durable;
-  markSaveInFlight(job.recordingId);
   try {
     // Only the user who recorded it may send it; anyone else (or nobody) leaves it queued for them.
-    if (currentUserId() !== userId || !useAuthStore.getState().token) {
-      await deferSave(job, userId, {
-        kind: "register-local",
-        ...paths,
-        idempotencyKey,
-      });
+    if (!recorderSignedIn(userId)) {
+      logKeptForLater(job);
       return "deferred";
     }
-    const destination = await resolveSaveDestination(
-      job.destinationOverride ?? undefined,
+    const target = targetOf(
+      await resolveSaveDestination(job.destinationOverride ?? undefined),
     );
-    const cloudProvider =
-      destination === "local" ? undefined : cloudProviderOf(destination);
-    const kind: PendingSyncKind = cloudProvider
-      ? "upload-cloud"
-      : "register-local";
-    if (cloudProvider)
-      await patchPendingEntry(job.recordingId, { kind, cloudProvider });
+    if (!sameTarget(target, durable.target))
+      await retargetPendingEntry(
+        job.recordingId,
+        target.kind,
+        target.cloudProvider,
+      );
+    const cloudProvider = target.cloudProvider;
     let finalId = job.recordingId;
     try {
       if (cloudProvider) {
@@ -293,16 +341,20 @@ export async function deliverSaveJob(
         finalId = finalIdOf(record, job.recordingId);
       }
     } catch (error) {
-      const refused = !isServiceUnreachable(error) && !needsSignIn(error);
-      await deferSave(job, userId, {
-        kind,
-        ...paths,
-        cloudProvider,
-        idempotencyKey,
-      });
-      if (!refused) return "deferred";
+      if (isServiceUnreachable(error) || needsSignIn(error)) {
+        logKeptForLater(job);
+        return "deferred";
+      }
+      if (!cloudProvider) {
+        // The service refused to take the recording: nothing will make it succeed later, so the
+        // save fails with the service's words; its files stay in the recordings folder.
+        console.error("[recording] registration refused:", error);
+        await removePendingEntry(job.recordingId);
+        throw new Error(syncErrorText(error));
+      }
+      logKeptForLater(job);
       console.warn(
-        `[recording] ${cloudProvider ? "cloud upload" : "registration"} refused — ${quoted(job.title)} kept on this device as a pending ${cloudProvider ? "upload" : "registration"}:`,
+        `[recording] cloud upload refused — ${quoted(job.title)} kept on this device as a pending upload:`,
         error,
       );
       showSavedOnDeviceNotice(error);
@@ -329,17 +381,84 @@ export async function deliverSaveJob(
       language: job.language,
       localTranscriptPath: cloudProvider ? undefined : paths.transcriptPath,
     });
-    await uploadSessionAttachments(job, finalId);
+    await uploadSessionAttachments(job, finalId, durable.parkedPhotos);
     return "saved";
   } finally {
     clearSaveInFlight(job.recordingId);
   }
 }
 
+/**
+ * The recording could not be written to this computer (a full disk, say). When it goes to a cloud
+ * it is uploaded straight from memory; otherwise, or when the upload fails too, the save fails
+ * with a text that says both, and the recording stays open.
+ */
+export async function uploadWithoutDisk(
+  job: RecordingSaveJob,
+  writeError: unknown,
+): Promise<SaveOutcome> {
+  const userId = job.userId;
+  if (!job.wav || userId === null || !recorderSignedIn(userId))
+    throw writeError;
+  const target = targetOf(
+    await resolveSaveDestination(job.destinationOverride ?? undefined),
+  );
+  if (!target.cloudProvider) throw writeError;
+  let record;
+  try {
+    record = await uploadRecordingToCloud({
+      recordingId: job.recordingId,
+      bytes: new Uint8Array(await job.wav.arrayBuffer()),
+      fileName: LIVE_AUDIO_FILE_NAME,
+      title: job.title,
+      tags: job.tags,
+      durationSeconds: job.durationSeconds,
+      segments: job.segments,
+      recordingType: LIVE_RECORDING_TYPE,
+      language: job.language,
+      cloudProvider: target.cloudProvider,
+    });
+  } catch (uploadError) {
+    console.error(
+      "[recording] upload without a copy on this computer failed:",
+      uploadError,
+    );
+    throw new Error(neitherWorkedText(writeError, uploadError));
+  }
+  const finalId = finalIdOf(record, job.recordingId);
+  invalidateRecordings();
+  void autoSummarize({
+    recordingId: finalId,
+    segments: job.segments,
+    language: job.language,
+  });
+  await uploadSessionAttachments(job, finalId);
+  return "saved";
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function neitherWorkedText(
+  writeError: unknown,
+  uploadError: unknown,
+): string {
+  const upload = isServiceUnreachable(uploadError)
+    ? "the service could not be reached"
+    : syncErrorText(uploadError);
+  return `${messageOf(writeError)}. Uploading it failed too (${upload}). The recording is still here: free some disk space or try again.`;
+}
+
 /** Performs the whole save: on disk and queued first, then to the service. */
 export async function runSaveJob(job: RecordingSaveJob): Promise<SaveOutcome> {
   if (!job.wav) return "empty";
-  // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
-  const durable = await persistSaveJob(job, job.wav);
+  let durable: DurableSave;
+  try {
+    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+    durable = await persistSaveJob(job, job.wav);
+  } catch (writeError) {
+    return uploadWithoutDisk(job, writeError);
+  }
   return deliverSaveJob(job, durable);
 }

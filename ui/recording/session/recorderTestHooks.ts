@@ -26,6 +26,8 @@ export function exposeRecorderTestHooks(): void {
     if (now.processingMessage !== before.processingMessage)
       changes.push(`processing:${now.processingMessage}`);
   });
+  // Calls to the on-device engine whose answers are held back (see holdOnDeviceAnswers).
+  let held = 0;
   (window as unknown as { __tnRecorder: unknown }).__tnRecorder = {
     /** The controller itself, for benchmarks that time its steps on prepared audio. */
     instance: recorder,
@@ -61,6 +63,19 @@ export function exposeRecorderTestHooks(): void {
       offlineLiveCursor: recorder.offlineLiveCursor,
     }),
     wavBase64: () => base64Of(recorder.cachedWav),
+    /**
+     * From now on each on-device transcription runs in the engine as usual, but its answer never
+     * reaches the recorder: a stop-time pass then runs until something cuts it short.
+     */
+    holdOnDeviceAnswers: () => {
+      const engine = recorder.env.transcribeOffline;
+      recorder.env.transcribeOffline = async (wav, options) => {
+        held++;
+        await engine(wav, options);
+        return new Promise<never>(() => undefined);
+      };
+    },
+    heldOnDeviceCalls: () => held,
     refreshUser: () => useAuthStore.getState().refreshUser(),
     alerts: () =>
       useAlertStore

@@ -15,7 +15,10 @@ import {
   type Harness,
 } from "../testing/recorderHarness";
 import { MIC_BLOCKED_TEXT, MIC_MISSING_TEXT } from "./micPermissionError";
-import { OFFLINE_MODE_NOTICE } from "./recordingController";
+import {
+  EXIT_PASS_BUDGET_MS,
+  OFFLINE_MODE_NOTICE,
+} from "./recordingController";
 
 let h: Harness;
 
@@ -560,5 +563,78 @@ describe("level ticks and the page's visibility", () => {
     h.page.setHidden(false);
     await vi.advanceTimersByTimeAsync(800);
     expect(levels()).toBe(10);
+  });
+});
+
+describe("quitting during on-device work", () => {
+  /** An engine that answers `label@offset`, and never from call number `holdFrom` on. */
+  function engineThatStalls() {
+    const engine = { label: "pass", holdFrom: Infinity, calls: 0 };
+    h = createHarness({
+      requestLiveToken: async () => Promise.reject(new Error("down")),
+      transcribeOffline: vi.fn(async (wav: Uint8Array, options) => {
+        engine.calls++;
+        if (engine.calls >= engine.holdFrom)
+          return new Promise<never>(() => undefined);
+        const start = options.offsetSeconds ?? 0;
+        const text = `${engine.label}@${start}`;
+        return {
+          text,
+          segments: [{ text, start, end: start + 1 }],
+          durationSeconds: (wav.byteLength - 44) / 32000,
+        };
+      }),
+    });
+    return engine;
+  }
+
+  it("cuts a running stop-time pass short: the audio is saved, the stretch not reached keeps its pass", async () => {
+    const engine = engineThatStalls();
+    await h.recorder.start();
+    for (const frames of [400, 5000, 500]) {
+      h.mic.emit(frames);
+      await vi.advanceTimersByTimeAsync(15_000);
+    }
+    h.mic.emit(100); // 6000 frames: ten minutes, two stop-time pieces
+    expect(state().segments.map((s) => s.text)).toEqual([
+      "pass@0",
+      "pass@40",
+      "pass@540",
+    ]);
+    engine.label = "stop";
+    engine.holdFrom = 5;
+    void h.recorder.stop();
+    await vi.waitFor(() => expect(engine.calls).toBe(5));
+    expect(state().processingMessage).toBe(
+      "Transcribing on this device… (2/2)",
+    );
+
+    let done = false;
+    void h.recorder.saveForExit().then(() => (done = true));
+    await settle();
+    expect(done).toBe(true);
+    expect(h.saver.save).toHaveBeenCalledTimes(1);
+    // Piece one was redone at stop; piece two never answered, so its pass stays.
+    expect(state().segments.map((s) => s.text)).toEqual(["stop@0", "pass@540"]);
+    expect(state().processingMessage).toBeNull();
+    expect(h.recorder.cachedWav?.size).toBe(44 + 6000 * 1600 * 2);
+  });
+
+  it("gives the exit's own pass over the last audio a bounded time", async () => {
+    const engine = engineThatStalls();
+    await h.recorder.start();
+    h.mic.emit(20);
+    await vi.advanceTimersByTimeAsync(15_000);
+    h.mic.emit(15);
+    engine.holdFrom = 2;
+    let done = false;
+    void h.recorder.saveForExit().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(EXIT_PASS_BUDGET_MS - 1);
+    expect([done, engine.calls]).toEqual([false, 2]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(done).toBe(true);
+    expect(h.saver.save).toHaveBeenCalledTimes(1);
+    expect(state().segments.map((s) => s.text)).toEqual(["pass@0"]);
+    expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -48,7 +48,8 @@ import {
 export const OFFLINE_PASS_INTERVAL_MS = 15_000;
 export const DURATION_TICK_MS = 1_000;
 export const LEVEL_TICK_MS = 80;
-export const EXIT_STATUS_POLL_MS = 200;
+/** At quit, how long the exit's own on-device pass over the last audio may run before it is cut. */
+export const EXIT_PASS_BUDGET_MS = 10_000;
 
 export const OFFLINE_MODE_NOTICE =
   "No connection — transcribing on this device instead (English only). The full transcript is produced when you stop.";
@@ -91,6 +92,16 @@ function clearTimer(timer: Timer | null): null {
   return null;
 }
 
+const CUT = Symbol("cut");
+
+/** Resolves with CUT once `signal` aborts. */
+function whenCut(signal: AbortSignal): Promise<typeof CUT> {
+  return new Promise((resolve) => {
+    if (signal.aborted) resolve(CUT);
+    else signal.addEventListener("abort", () => resolve(CUT), { once: true });
+  });
+}
+
 /** Runs one recording at a time in the main window. */
 export class RecordingController {
   readonly mic: RecordingMicrophone;
@@ -129,6 +140,10 @@ export class RecordingController {
   // A start waits for the one before it to settle, so two never drive the microphone at once.
   private previousStart: Promise<void> = Promise.resolve();
   private saver: RecordingSaver = reviewOnlySaver;
+  // The running end of capture, which a second stop joins instead of running its own.
+  private finishing: Promise<number | null> | null = null;
+  // Aborting it cuts the running stop-time pass short (at quit): pieces not done keep their gaps.
+  private stopPass: AbortController | null = null;
 
   constructor(readonly env: RecorderEnvironment) {
     this.mic = env.mic;
@@ -420,8 +435,9 @@ export class RecordingController {
       store().setDuration(
         Math.min(this.elapsedRecordingSeconds(), this.maxRecordingSeconds),
       );
-      await this.finishCapture();
-      if (store().status !== "reviewing") return;
+      // Another stop already running decides; a discard meanwhile leaves nothing to save.
+      const session = await this.finishCapture();
+      if (session === null || !this.underReview(session)) return;
       const text = limitReachedText(this.maxRecordingSeconds);
       this.env.showAlert({
         type: "info",
@@ -436,6 +452,7 @@ export class RecordingController {
       } catch {
         // Not knowing whether the window shows only skips the notification.
       }
+      if (!this.underReview(session)) return;
       this.saveInBackground(defaultMeetingTitle());
       if (this.env.currentPath() === "/recording") this.env.navigate("/");
     } catch (error) {
@@ -463,7 +480,8 @@ export class RecordingController {
   }
 
   async resume(): Promise<void> {
-    if (this.resuming) return;
+    // Only a paused capture resumes; late in a stop it would reopen a socket and restart timers.
+    if (this.resuming || store().status !== "paused") return;
     this.resuming = true;
     const generation = this.generation;
     try {
@@ -512,42 +530,81 @@ export class RecordingController {
     this.unwatchVisibility = null;
   }
 
-  async finishCapture({ forExit = false }: { forExit?: boolean } = {}) {
-    if (this.stopping) return;
+  /**
+   * Ends the capture and puts the session under review. Answers that session's generation when
+   * this call did so; null when there was no capture to end, when another stop was already ending
+   * it (this call waits for that one) or when the session was dropped meanwhile.
+   */
+  async finishCapture({ forExit = false }: { forExit?: boolean } = {}): Promise<
+    number | null
+  > {
+    if (this.stopping) {
+      await this.finishing?.catch(() => null);
+      return null;
+    }
+    if (!CAPTURING.has(store().status)) return null;
+    const running = this.endCapture(forExit);
+    this.finishing = running;
+    try {
+      return await running;
+    } finally {
+      if (this.finishing === running) this.finishing = null;
+    }
+  }
+
+  private async endCapture(forExit: boolean): Promise<number | null> {
     this.stopping = true;
     const generation = ++this.generation;
-    this.clearTimers();
-    this.mic.stop();
-    store().setStatus("stopping");
-
-    const socket = this.socket;
-    if (socket) await closeStream(socket);
-    if (this.generation !== generation) {
-      this.stopping = false;
-      return;
-    }
-
+    const alive = () => this.generation === generation;
+    const cut = new AbortController();
+    this.stopPass = cut;
+    // At quit the exit's own pass gets a short budget, so the audio reaches disk well in time.
+    const budget = forExit
+      ? setTimeout(() => cut.abort(), EXIT_PASS_BUDGET_MS)
+      : null;
     try {
-      await this.transcribeUncoveredAudio({ tailOnly: forExit });
-    } catch (error) {
-      console.error(
-        "[recording] offline pass failed — saving with the live transcript:",
-        error,
-      );
-      store().setProcessingMessage(null);
-    }
-    if (this.generation !== generation) {
-      this.stopping = false;
-      return;
-    }
+      this.clearTimers();
+      this.mic.stop();
+      store().setStatus("stopping");
 
-    this.pendingDurationSeconds = store().durationSeconds;
-    if (this.recordedChunks.length > 0) {
-      this.cachedWav = this.env.encodeWav(this.recordedChunks);
-      store().setPreviewUrl(URL.createObjectURL(this.cachedWav));
+      const socket = this.socket;
+      if (socket) await closeStream(socket);
+      // Dropped meanwhile: what now runs belongs to the next session (its `stopping` included).
+      if (!alive()) return null;
+
+      try {
+        await this.transcribeUncoveredAudio({
+          tailOnly: forExit,
+          generation,
+          cut: cut.signal,
+        });
+      } catch (error) {
+        if (!alive()) return null;
+        console.error(
+          "[recording] offline pass failed — saving with the live transcript:",
+          error,
+        );
+        store().setProcessingMessage(null);
+      }
+      if (!alive()) return null;
+
+      this.pendingDurationSeconds = store().durationSeconds;
+      if (this.recordedChunks.length > 0) {
+        this.cachedWav = this.env.encodeWav(this.recordedChunks);
+        store().setPreviewUrl(URL.createObjectURL(this.cachedWav));
+      }
+      store().setStatus("reviewing");
+      this.stopping = false;
+      return generation;
+    } finally {
+      if (budget !== null) clearTimeout(budget);
+      if (this.stopPass === cut) this.stopPass = null;
     }
-    store().setStatus("reviewing");
-    this.stopping = false;
+  }
+
+  /** Whether the session of `generation` is still the one waiting under review. */
+  private underReview(generation: number): boolean {
+    return this.generation === generation && store().status === "reviewing";
   }
 
   async stop(): Promise<void> {
@@ -557,8 +614,11 @@ export class RecordingController {
   }
 
   async stopAndAutoSave(): Promise<void> {
-    await this.finishCapture();
-    this.saveInBackground(defaultMeetingTitle());
+    // Saves only what its own stop finished: a stop already running (the limit's, a first click)
+    // decides what happens to the recording.
+    const session = await this.finishCapture();
+    if (session !== null && this.underReview(session))
+      this.saveInBackground(defaultMeetingTitle());
   }
 
   /** Ends everything at once and resets the store; nothing is kept. */
@@ -574,6 +634,11 @@ export class RecordingController {
 
   async discard(): Promise<void> {
     const state = store();
+    if (state.status === "finalizing") {
+      // The recording was already handed to its save, which owns it until it is on disk.
+      console.warn("[recording] discard ignored: the recording is being saved");
+      return;
+    }
     const seconds =
       state.status === "reviewing"
         ? this.pendingDurationSeconds
@@ -602,6 +667,12 @@ export class RecordingController {
     else if (status === "idle") store().reset();
   }
 
+  /**
+   * The quit flow's save: a capture is ended (its on-device pass over the last audio gets
+   * EXIT_PASS_BUDGET_MS), a stop-time pass already running is cut short (the stretches it did not
+   * reach keep the transcript they had), the recording under review is saved, background saves
+   * are awaited. Never rejects.
+   */
   async saveForExit(): Promise<void> {
     try {
       let status = store().status;
@@ -609,19 +680,28 @@ export class RecordingController {
         await this.flushPendingSaves();
         return;
       }
-      if (CAPTURING.has(status)) {
-        await this.finishCapture({ forExit: true });
-        status = store().status;
-      }
-      while (status === "stopping" || status === "finalizing") {
-        await new Promise((r) => setTimeout(r, EXIT_STATUS_POLL_MS));
-        status = store().status;
-      }
+      if (status === "stopping") this.stopPass?.abort();
+      if (CAPTURING.has(status)) await this.finishCapture({ forExit: true });
+      status = await this.settledStatus();
       if (status === "reviewing") await this.save(defaultMeetingTitle());
       await this.flushPendingSaves();
     } catch (error) {
       console.error("[recording] saveForExit failed — exiting anyway:", error);
     }
+  }
+
+  /** The status once no stop or save is under way. */
+  private settledStatus(): Promise<RecordingStatus> {
+    const busy = (s: RecordingStatus) => s === "stopping" || s === "finalizing";
+    return new Promise((resolve) => {
+      const now = store().status;
+      if (!busy(now)) return resolve(now);
+      const off = useRecordingStore.subscribe(({ status }) => {
+        if (busy(status)) return;
+        off();
+        resolve(status);
+      });
+    });
   }
 
   async notify(title: string, body: string): Promise<void> {
@@ -655,6 +735,8 @@ export class RecordingController {
     this.latestLevel = 0;
     this.pausedAt = 0;
     this.cachedWav = null;
+    this.finishing = null;
+    this.stopPass = null;
   }
 
   private async showAndFocus(): Promise<void> {
@@ -749,10 +831,28 @@ export class RecordingController {
     return splitRangeAtQuietPoints(range, (s, e) => this.sliceSamples(s, e));
   }
 
+  /**
+   * The stop-time pass. `generation` is the session it works for: once that session has ended,
+   * nothing more of it reaches the store. Aborting `cut` stops it at once: the pieces not done
+   * count as failed, so the transcript there stays as it was.
+   */
   async transcribeUncoveredAudio({
     tailOnly = false,
-  }: { tailOnly?: boolean } = {}): Promise<void> {
-    if (this.offlineLivePass) await this.offlineLivePass.catch(() => {});
+    generation = this.generation,
+    cut,
+  }: {
+    tailOnly?: boolean;
+    generation?: number;
+    cut?: AbortSignal;
+  } = {}): Promise<void> {
+    const alive = () => this.generation === generation;
+    const cutShort = cut ? whenCut(cut) : null;
+    const unlessCut = <T>(work: Promise<T>): Promise<T | typeof CUT> =>
+      cutShort ? Promise.race([work, cutShort]) : work;
+
+    if (this.offlineLivePass)
+      await unlessCut(this.offlineLivePass.catch(() => {}));
+    if (!alive()) return;
     let ranges: SampleRange[];
     if (tailOnly) {
       if (!this.offlineMode) return;
@@ -763,34 +863,49 @@ export class RecordingController {
     const kept = ranges.filter(
       (r) => r.end - r.start >= MIN_STOP_RANGE_SAMPLES,
     );
-    if (kept.length === 0) return;
+    if (kept.length === 0 || cut?.aborted) return;
 
     if (!this.offlineMode) {
       try {
-        await this.env.warmupOfflineModel();
+        if ((await unlessCut(this.env.warmupOfflineModel())) === CUT) return;
       } catch (error) {
-        console.error(
-          "[recording] offline model unavailable for the gap after the socket dropped:",
-          error,
-        );
+        if (alive())
+          console.error(
+            "[recording] offline model unavailable for the gap after the socket dropped:",
+            error,
+          );
         return;
       }
+      if (!alive()) return;
     }
 
     const pieces = kept.flatMap((r) => this.splitRangeAtQuietPoints(r));
     const fresh: TranscriptSegment[] = [];
     const failed: SampleRange[] = [];
+    let reached = 0;
     for (const [index, piece] of pieces.entries()) {
+      if (cut?.aborted) break;
       store().setProcessingMessage(processingCaption(index, pieces.length));
       try {
-        fresh.push(...(await this.transcribeRangeOffline(piece)));
+        const segments = await unlessCut(this.transcribeRangeOffline(piece));
+        if (!alive()) return;
+        if (segments === CUT) break;
+        fresh.push(...segments);
       } catch (error) {
+        if (!alive()) return;
         failed.push(piece);
         console.error(
           "[recording] offline pass failed for a piece of the recording:",
           error,
         );
       }
+      reached = index + 1;
+    }
+    if (reached < pieces.length) {
+      console.warn(
+        `[recording] quitting: the on-device pass stopped after ${reached} of ${pieces.length} pieces; the rest keeps its transcript`,
+      );
+      failed.push(...pieces.slice(reached));
     }
     store().setProcessingMessage(null);
 

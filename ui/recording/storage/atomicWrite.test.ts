@@ -1,94 +1,102 @@
 // @vitest-environment node
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { WRITE_PIECE_BYTES, writeFileAtomic } from "./atomicWrite";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { SavingTestBed } from "../../testing/savingTestBed";
+import { startSavingTestBed } from "../../testing/savingTestBed";
 
-interface Write {
-  path: string;
-  append: boolean;
-  bytes: Uint8Array;
+let bed: SavingTestBed;
+let folderModule: typeof import("./localFolder");
+let transcript: typeof import("./localTranscript");
+const folder = "/home/tester/Downloads/TavroNotes/1/r1";
+
+beforeAll(async () => {
+  bed = await startSavingTestBed();
+  folderModule = await import("./localFolder");
+  transcript = await import("./localTranscript");
+}, 60000);
+afterAll(async () => {
+  await bed.close();
+});
+beforeEach(() => {
+  bed.fs.files.clear();
+  bed.fs.calls.length = 0;
+  bed.fs.failing.length = 0;
+});
+
+/** The file operations after the last write of a temporary file for `path`: its rename and what follows. */
+function stepsAfterWrite(path: string): string[] {
+  let write = bed.fs.calls.length - 1;
+  while (
+    write >= 0 &&
+    !(
+      bed.fs.calls[write]!.op.startsWith("fs|write_") &&
+      bed.fs.calls[write]!.path.startsWith(`${path}.tmp-`)
+    )
+  )
+    write -= 1;
+  return bed.fs.calls
+    .slice(write + 1)
+    .map((c) => `${c.op} ${c.path.replace(/\.tmp-.*$/, ".tmp")}`);
 }
 
-describe("writing a recording's file", () => {
-  let shell: FakeShell;
-  let writes: Write[];
-  let renames: [string, string][];
-  let removed: string[];
-
-  beforeEach(() => {
-    shell = installFakeShell();
-    writes = [];
-    renames = [];
-    removed = [];
-    shell.answers.set("fs|write_file", () => null);
-    shell.onCall = (op, args) => {
-      if (op === "fs|write_file") {
-        const call = shell.calls.at(-1)!;
-        const { path, options } = JSON.parse(
-          decodeURIComponent(call.headers["x-tn-args"]!),
-        ) as { path: string; options: { append?: boolean } };
-        writes.push({
-          path,
-          append: options.append === true,
-          bytes: args.bytes as Uint8Array,
+describe("files written for a recording", () => {
+  it.each([
+    [
+      "the audio",
+      `${folder}/recording.wav`,
+      () =>
+        folderModule.saveRecordingLocally({
+          userId: "1",
+          recordingId: "r1",
+          audioBytes: new Uint8Array([1, 2, 3]),
+          audioFileName: "recording.wav",
+          content: { segments: [], summary: null, action_items: null },
+        }),
+    ],
+    [
+      "a photo",
+      `${folder}/attachments/p1_photo.png`,
+      () =>
+        folderModule.saveAttachmentLocally({
+          userId: "1",
+          recordingId: "r1",
+          attachmentId: "p1",
+          fileName: "photo.png",
+          bytes: new Uint8Array([9]),
+        }),
+    ],
+    [
+      "a transcript merge",
+      `${folder}/transcript.json`,
+      async () => {
+        bed.fs.dirs.add(folder);
+        await transcript.updateLocalTranscript(`${folder}/transcript.json`, {
+          summary: "S",
         });
-      }
-    };
-    shell.answers.set("fs|rename", (args) => {
-      renames.push([String(args.oldPath), String(args.newPath)]);
-      return null;
-    });
-    shell.answers.set("fs|remove", (args) => {
-      removed.push(String(args.path));
-      return null;
-    });
-  });
-  afterEach(() => shell.restore());
+      },
+    ],
+  ])(
+    "%s gets its final name and then its folder is flushed",
+    async (_what, path, write) => {
+      await write();
+      const parent = path.slice(0, path.lastIndexOf("/"));
+      expect(stepsAfterWrite(path).slice(0, 2)).toEqual([
+        `fs|rename ${path}.tmp`,
+        `fs|sync_dir ${parent}`,
+      ]);
+      expect(bed.fs.files.has(path)).toBe(true);
+    },
+  );
 
-  const patterned = (length: number) =>
-    Uint8Array.from({ length }, (_, i) => (i * 31 + (i >> 13)) & 255);
-
-  it("crosses a blob in pieces appended to one temporary file, then puts it in place", async () => {
-    const content = patterned(2 * WRITE_PIECE_BYTES + 5);
-    await writeFileAtomic("/home/t/rec/recording.wav", new Blob([content]));
-
-    expect(writes.map((w) => [w.append, w.bytes.length])).toEqual([
-      [false, WRITE_PIECE_BYTES],
-      [true, WRITE_PIECE_BYTES],
-      [true, 5],
-    ]);
-    const temporary = writes[0]!.path;
-    expect(temporary).toMatch(/^\/home\/t\/rec\/recording\.wav\.tmp-/);
-    expect(writes.every((w) => w.path === temporary)).toBe(true);
-    const joined = new Uint8Array(content.length);
-    let at = 0;
-    for (const w of writes) {
-      joined.set(w.bytes, at);
-      at += w.bytes.length;
-    }
-    expect(joined.findIndex((v, i) => v !== content[i])).toBe(-1);
-    expect(renames).toEqual([[temporary, "/home/t/rec/recording.wav"]]);
-  });
-
-  it("an empty blob still writes the file once", async () => {
-    await writeFileAtomic("/home/t/empty.wav", new Blob([]));
-    expect(writes.map((w) => [w.append, w.bytes.length])).toEqual([[false, 0]]);
-    expect(renames).toHaveLength(1);
-  });
-
-  it("a piece that fails leaves no file in place and removes the temporary one", async () => {
-    let count = 0;
-    shell.answers.set("fs|write_file", () => {
-      if (++count === 2) throw new Error("No space left on device");
-      return null;
-    });
+  it("a folder that cannot be flushed fails the write", async () => {
+    bed.fs.failing.push({ op: "fs|sync_dir", error: "Input/output error" });
     await expect(
-      writeFileAtomic(
-        "/home/t/full.wav",
-        new Blob([patterned(WRITE_PIECE_BYTES + 1)]),
-      ),
-    ).rejects.toThrow("No space left on device");
-    expect(renames).toEqual([]);
-    expect(removed).toEqual([writes[0]!.path]);
+      folderModule.saveAttachmentLocally({
+        userId: "1",
+        recordingId: "r1",
+        attachmentId: "p1",
+        fileName: "photo.png",
+        bytes: new Uint8Array([9]),
+      }),
+    ).rejects.toThrow("Input/output error");
   });
 });

@@ -1,4 +1,5 @@
-import { remove, rename, writeFile } from "../../native/fs";
+import { remove, rename, syncDir, writeFile } from "../../native/fs";
+import { parentFolder } from "./pathText";
 
 /**
  * Largest piece of a blob crossed to the shell in one write: a long recording is written piece
@@ -26,6 +27,8 @@ async function writeWhole(
 /**
  * Writes a file so that readers see either the old content or the whole new one: the bytes go
  * to a temporary file beside it (flushed to disk by the shell), which then replaces the target.
+ * The folder is flushed after the rename, so that after a power loss the file is there under its
+ * final name (the pending-sync queue names it).
  */
 export async function writeFileAtomic(
   path: string,
@@ -39,6 +42,8 @@ export async function writeFileAtomic(
     await remove(temporary).catch(() => undefined);
     throw error;
   }
+  const folder = parentFolder(path);
+  if (folder) await syncDir(folder);
 }
 
 export async function writeTextFileAtomic(

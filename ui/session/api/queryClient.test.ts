@@ -15,7 +15,7 @@ async function timeToError(
   const start = Date.now();
   let attempts = 0;
   const observer = new QueryObserver(queryClient, {
-    queryKey: [key],
+    queryKey: [key, "7"],
     queryFn: () => {
       attempts++;
       return Promise.reject(new Error("down"));
@@ -58,6 +58,14 @@ describe("queryClient", () => {
       ms: 7000,
       attempts: 4,
     });
+  });
+
+  it.each([
+    queryKeys.recordingContent,
+    queryKeys.attachments,
+    queryKeys.sharedRecording,
+  ])("shows a failed %s read after exactly one call", async (key) => {
+    expect(await timeToError(key)).toEqual({ ms: 0, attempts: 1 });
   });
 
   it("an answer is stale at once, so the next screen that uses it reads it again", async () => {

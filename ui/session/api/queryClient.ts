@@ -25,3 +25,8 @@ export const NO_RETRY_QUERY_KEYS: readonly string[] = [
   queryKeys.attachments,
   queryKeys.sharedRecording,
 ];
+
+// Defaults registered by key prefix apply to every read whose key starts with it, whichever screen
+// makes the read.
+for (const key of NO_RETRY_QUERY_KEYS)
+  queryClient.setQueryDefaults([key], { retry: false });

@@ -19,12 +19,21 @@ export function desktopRightEdge(monitors: readonly Monitor[]): number {
   return edge;
 }
 
+export interface OffscreenOptions {
+  /**
+   * Asked once the action has ended: yes brings the main window back on screen, shown and
+   * focused, instead of putting it back as it was (the action has something to show the user).
+   */
+  bringBack?: () => boolean;
+}
+
 /**
  * Runs `action` with a minimised or hidden main window parked off-screen and shown, then puts
- * it back as it was (or on screen when the floater went away meanwhile).
+ * it back as it was (or on screen when the floater went away meanwhile, or `bringBack` says so).
  */
 export async function runWithMainOffscreen<T>(
   action: () => Promise<T>,
+  options: OffscreenOptions = {},
 ): Promise<T> {
   const main = getCurrentWindow();
   let parkedAt: PhysicalPosition | null = null;
@@ -60,7 +69,7 @@ export async function runWithMainOffscreen<T>(
       try {
         const floater = await getFloaterWindow();
         const floaterVisible = floater ? await floater.isVisible() : false;
-        if (!floaterVisible) {
+        if (!floaterVisible || options.bringBack?.()) {
           await main.setPosition(back);
           await main.show();
           await main.setFocus();

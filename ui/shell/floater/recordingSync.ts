@@ -40,7 +40,14 @@ async function startFromCommand(userAgent: string): Promise<void> {
   // window forward with the save dialog; that must not happen off-screen.
   if (AWAITING_SAVE.has(store.getState().status)) return recorder.start();
   if (captureNeedsShownWindow(userAgent)) {
-    await runWithMainOffscreen(() => recorder.start());
+    const refused = () => store.getState().status === "idle";
+    // A start that did not take (signed out, storage to set up, no microphone) left its reason
+    // in the main window: it comes on screen instead of going back out of sight.
+    await runWithMainOffscreen(() => recorder.start(), { bringBack: refused });
+    if (refused())
+      console.warn(
+        "[floater] the start from the widget did not take; the main window shows why",
+      );
   } else {
     await recorder.start();
   }

@@ -8,7 +8,10 @@ import {
   type FakeWindows,
 } from "../../testing/fakeWindows";
 import type { RecordingStatus } from "../frame/recordingStatus";
-import { hideFloaterIfMainVisible, minimizeMainToFloater } from "./floaterWindow";
+import {
+  hideFloaterIfMainVisible,
+  minimizeMainToFloater,
+} from "./floaterWindow";
 import { desktopRightEdge, runWithMainOffscreen } from "./offscreen";
 import { EXIT_SAVE_TIMEOUT_MS, quitApp, resetQuitForTest } from "./quitApp";
 import { bindRecordingBridge, type BridgeRecorder } from "./recordingBridge";
@@ -236,10 +239,36 @@ describe("recording commands in the main window", () => {
       let during: boolean | null = null;
       recorder.start.mockImplementation(async () => {
         during = windows.main.minimized;
+        store.setState({ status: "connecting" });
       });
       await runRecordingCommand("start", agent);
       expect(during).toBe(!parked);
       expect(windows.main.minimized).toBe(true);
+    },
+  );
+
+  it.each([
+    ["minimised", { minimized: true, visible: true }],
+    ["hidden", { minimized: false, visible: false }],
+  ])(
+    "a widget start the recorder refuses brings the %s main window on screen to say why",
+    async (_, start) => {
+      Object.assign(windows.main, start);
+      windows.floater.visible = true;
+      // Signed out: the recorder stays idle and shows the sign-in screen in the main window.
+      recorder.start.mockImplementation(async () => undefined);
+      await runRecordingCommand("start", "Mozilla/5.0 (X11; Linux x86_64)");
+      expect(recorder.start).toHaveBeenCalledTimes(1);
+      expect({
+        visible: windows.main.visible,
+        minimized: windows.main.minimized,
+        position: windows.main.position,
+      }).toEqual({
+        visible: true,
+        minimized: false,
+        position: { x: 100, y: 200 },
+      });
+      expect(log.at(-1)).toBe("main:set_focus");
     },
   );
 
@@ -317,24 +346,51 @@ describe("quitApp", () => {
     expect(exits()).toBe(1);
   });
 
-  it("past 30 s waits for the recording to reach disk before exiting", async () => {
+  it("at 30 s exits once a write to disk under way is done, and only waits for that", async () => {
     vi.useFakeTimers();
-    store.setState({ status: "stopping" });
+    store.setState({ status: "finalizing" });
     let writeDone!: () => void;
+    diskWrites = new Promise<void>((r) => (writeDone = r));
     recorder.saveForExit.mockImplementation(
       () => new Promise<void>(() => undefined),
     );
     const quitting = quitApp();
     await vi.advanceTimersByTimeAsync(EXIT_SAVE_TIMEOUT_MS + 5000);
     expect(exits()).toBe(0);
-    // The capture ends and the write begins; the status moves on to the save.
-    diskWrites = new Promise<void>((r) => (writeDone = r));
-    store.setState({ status: "finalizing" });
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(exits()).toBe(0);
     writeDone();
     await vi.advanceTimersByTimeAsync(0);
     await quitting;
     expect(exits()).toBe(1);
   });
+
+  it.each<[string, () => void]>([
+    ["a recorder still stopping", () => store.setState({ status: "stopping" })],
+    [
+      "a main window that never answers",
+      () => {
+        store.setState({ status: "recording" });
+        shell.answers.set(
+          "window|unminimize",
+          () => new Promise(() => undefined),
+        );
+      },
+    ],
+  ])(
+    "%s, and a second quit 20 s later, do not move the bound",
+    async (_, arrange) => {
+      vi.useFakeTimers();
+      arrange();
+      recorder.saveForExit.mockImplementation(
+        () => new Promise<void>(() => undefined),
+      );
+      const first = quitApp();
+      await vi.advanceTimersByTimeAsync(20_000);
+      const second = quitApp();
+      await vi.advanceTimersByTimeAsync(EXIT_SAVE_TIMEOUT_MS - 20_000 - 1);
+      expect(exits()).toBe(0);
+      await vi.advanceTimersByTimeAsync(1);
+      await Promise.all([first, second]);
+      expect(exits()).toBe(1);
+    },
+  );
 });

@@ -37,6 +37,7 @@ import { LogOutDialog } from "../../session/auth/LogOutDialog";
 import { LanguageIcon } from "../components/icons";
 import { minimizeMainToFloater } from "../floater/floaterWindow";
 import { useFrameServices } from "../frame/frameServices";
+import { homeFigures } from "./homeFigures";
 import { LanguagePicker } from "./LanguagePicker";
 import { StorageCard } from "./StorageCard";
 import {
@@ -133,12 +134,7 @@ export function HomeScreen() {
   }, [userLoaded]);
 
   const stats = useQuery({ queryKey: [queryKeys.stats], queryFn: fetchStats });
-  const meetings = stats.isPending
-    ? ""
-    : String(stats.data?.monthly_recordings_count ?? 0);
-  const minutes = stats.isPending
-    ? 0
-    : Math.round(stats.data?.recording_time ?? 0);
+  const { meetings, minutes } = homeFigures(stats.data);
 
   const accept = async () => {
     try {

@@ -1,0 +1,101 @@
+// The program under test as a process and its windows as the X server sees them, the tray host
+// on the test bus, and the recordings the program saved.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
+import { join } from "node:path";
+import { App, PROGRAM, runProcess } from "./harness";
+
+export const TRAY_HOST = process.env.TN_TRAY_HOST ?? "";
+/** Set to the program under test's process id, so no other program's icon is driven. */
+export const trayEnv: Record<string, string> = {};
+
+export async function tray(...args: string[]): Promise<string> {
+  const { code, output } = await runProcess(TRAY_HOST, args, trayEnv);
+  assert.equal(code, 0, output);
+  return output.trim();
+}
+
+/** The program's process id, found by its private home folder. */
+export function programPid(app: App): number {
+  const exe = realpathSync(PROGRAM);
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
+      if (
+        readFileSync(`/proc/${entry}/environ`, "utf8")
+          .split("\0")
+          .includes(`HOME=${app.home}`)
+      )
+        return Number(entry);
+    } catch {
+      // gone or not ours
+    }
+  }
+  throw new Error("the program's process was not found");
+}
+
+export function running(pid: number): boolean {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+export interface MappedWindow {
+  /** The X window id. */
+  id: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * The program's viewable windows at least 500 pixels wide (the main window, not the widget) as the
+ * X server sees them: what is really mapped and where, whatever the toolkit believes.
+ */
+export async function viewableMainWindows(
+  pid: number,
+): Promise<MappedWindow[]> {
+  const { output } = await runProcess("xdotool", [
+    "search",
+    "--pid",
+    String(pid),
+  ]);
+  // Only window ids: xdotool's complaints about a window that just went away are not ids
+  // (xwininfo given a word waits for a click on the screen).
+  const ids = output.split(/\s+/).filter((t) => /^\d+$/.test(t));
+  const found: MappedWindow[] = [];
+  for (const id of ids) {
+    const info = (await runProcess("xwininfo", ["-id", id])).output;
+    const number = (re: RegExp) => Number(re.exec(info)?.[1] ?? NaN);
+    const window = {
+      id,
+      x: number(/Absolute upper-left X: +(-?\d+)/),
+      y: number(/Absolute upper-left Y: +(-?\d+)/),
+      width: number(/Width: (\d+)/),
+      height: number(/Height: (\d+)/),
+    };
+    if (/Map State: IsViewable/.test(info) && window.width >= 500)
+      found.push(window);
+  }
+  return found;
+}
+
+/** Every recording file saved under the home's recordings folder. */
+export function savedRecordings(home: string): string[] {
+  const root = join(home, "Downloads", "TavroNotes");
+  if (!existsSync(root)) return [];
+  const found: string[] = [];
+  const walk = (dir: string) => {
+    for (const entry of readdirSync(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) walk(path);
+      else if (entry.name.endsWith(".wav")) found.push(path);
+    }
+  };
+  walk(root);
+  return found;
+}
