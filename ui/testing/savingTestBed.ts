@@ -130,7 +130,17 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
       case "fs|write_text_file":
         if (!fs.dirs.has(parentOf(path)))
           throw new Error(`No such file or directory: ${path}`);
-        fs.files.set(path, new Uint8Array(bytes ?? []));
+        {
+          const written = new Uint8Array(bytes ?? []);
+          const before = (args.options as { append?: boolean } | undefined)
+            ?.append
+            ? fs.files.get(path)
+            : undefined;
+          const whole = new Uint8Array((before?.length ?? 0) + written.length);
+          if (before) whole.set(before);
+          whole.set(written, before?.length ?? 0);
+          fs.files.set(path, whole);
+        }
         return null;
       case "fs|read_file":
       case "fs|read_text_file": {

@@ -6,7 +6,11 @@ import {
   WORKLET_NAME,
   WORKLET_URL,
 } from "./constants";
-import { MicrophoneCapture, type MediaEnvironment } from "./microphoneCapture";
+import {
+  LEVEL_SAMPLES,
+  MicrophoneCapture,
+  type MediaEnvironment,
+} from "./microphoneCapture";
 
 interface FakeGraph {
   env: MediaEnvironment;
@@ -188,6 +192,21 @@ describe("MicrophoneCapture frames", () => {
       Array.from({ length: 1600 }, (_, i) => i),
     );
   });
+
+  test.each([
+    ["loud, then a silent last quantum", 0.5, 0, 0],
+    ["silent, then a loud last quantum", 0, 0.1, 0.6],
+  ])(
+    "a 100 ms block's level is that of its last render quantum (%s)",
+    async (_, early, late, level) => {
+      const { capture, levels } = await started();
+      const block = new Float32Array(FRAME_SAMPLES).fill(early);
+      block.fill(late, FRAME_SAMPLES - LEVEL_SAMPLES);
+      capture.handleBlock(block);
+      expect(levels).toHaveLength(1);
+      expect(levels[0]).toBeCloseTo(level, 5);
+    },
+  );
 
   test("stop drops the partial frame and releases the graph and the microphone", async () => {
     const { capture, frames, graph } = await started();

@@ -8,6 +8,9 @@ import {
 import { levelOf, toPcm16 } from "./samples";
 import { SystemAudioMixer } from "./systemAudioMixer";
 
+/** Samples the meter's level is taken over: one render quantum of the audio graph. */
+export const LEVEL_SAMPLES = 128;
+
 export type FrameHandler = (frame: Int16Array) => void;
 export type LevelHandler = (level: number) => void;
 
@@ -119,7 +122,11 @@ export class MicrophoneCapture {
       return;
     }
     const mixed = this.system.mixInto(block);
-    this.onLevel?.(levelOf(mixed));
+    // The meter shows the level of the block's last render quantum, as it did when the worklet
+    // posted every quantum: a level over the whole 100 ms would flatten the bars.
+    this.onLevel?.(
+      levelOf(mixed.subarray(Math.max(0, mixed.length - LEVEL_SAMPLES))),
+    );
     this.pending.push(mixed);
     this.pendingLength += mixed.length;
     while (this.pendingLength >= FRAME_SAMPLES) {

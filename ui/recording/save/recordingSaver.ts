@@ -167,11 +167,8 @@ export class RecordingSaveJobs implements RecordingSaver {
   }
 
   private writeToDisk(job: RecordingSaveJob, wav: Blob): Promise<DurableSave> {
-    return trackDiskWrite(
-      wav
-        .arrayBuffer()
-        .then((bytes) => persistSaveJob(job, new Uint8Array(bytes))),
-    );
+    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+    return trackDiskWrite(persistSaveJob(job, wav));
   }
 
   private async runInBackground(

@@ -125,7 +125,7 @@ function quoted(title: string): string {
  */
 export async function persistSaveJob(
   job: RecordingSaveJob,
-  bytes: Uint8Array,
+  bytes: Uint8Array | Blob,
 ): Promise<DurableSave> {
   const userId = job.userId;
   if (userId === null) throw new Error(SIGNED_OUT_SAVE_TEXT);
@@ -453,10 +453,10 @@ export function neitherWorkedText(
 /** Performs the whole save: on disk and queued first, then to the service. */
 export async function runSaveJob(job: RecordingSaveJob): Promise<SaveOutcome> {
   if (!job.wav) return "empty";
-  const bytes = new Uint8Array(await job.wav.arrayBuffer());
   let durable: DurableSave;
   try {
-    durable = await persistSaveJob(job, bytes);
+    // The WAV goes to disk in pieces straight from its blob: no second copy of a long recording.
+    durable = await persistSaveJob(job, job.wav);
   } catch (writeError) {
     return uploadWithoutDisk(job, writeError);
   }

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router-dom";
+import { useShallow } from "zustand/react/shallow";
 import {
   Camera,
   Minimize2,
@@ -74,7 +75,23 @@ function IdleView({
 /** The running recording: timer, meter, controls, photos, live transcript and the save step. */
 export function RecordingScreen() {
   const navigate = useNavigate();
-  const s = useRecordingStore();
+  // Everything the screen shows but the levels: the meter follows those by itself, so a level
+  // tick does not render the screen.
+  const s = useRecordingStore(
+    useShallow((state) => ({
+      status: state.status,
+      error: state.error,
+      micBlocked: state.micBlocked,
+      durationSeconds: state.durationSeconds,
+      previewUrl: state.previewUrl,
+      sessionAttachments: state.sessionAttachments,
+      finalText: state.finalText,
+      interimText: state.interimText,
+      transcriptNotice: state.transcriptNotice,
+      processingMessage: state.processingMessage,
+      removeSessionAttachment: state.removeSessionAttachment,
+    })),
+  );
   const user = useAuthStore((a) => a.user);
   const [discardOpen, setDiscardOpen] = useState(false);
   const [photoError, setPhotoError] = useState<string | null>(null);
@@ -134,7 +151,7 @@ export function RecordingScreen() {
       <p data-testid="elapsed" className="text-[42px] font-bold tabular-nums">
         {formatElapsed(s.durationSeconds)}
       </p>
-      <LevelMeter levels={s.audioLevels} paused={paused} />
+      <LevelMeter paused={paused} />
       <div className="my-5 flex items-center gap-8">
         <button
           type="button"

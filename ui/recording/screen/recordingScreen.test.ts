@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
 import { formatElapsed } from "./formatElapsed";
-import { meterLevels } from "./LevelMeter";
+import { meterLevels } from "./meterDrawing";
 import {
   capturePhoto,
   MAX_PHOTO_BYTES,

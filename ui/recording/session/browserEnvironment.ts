@@ -66,6 +66,11 @@ export function browserRecorderEnvironment(capture: {
       window.location.hash = path;
     },
     now: () => Date.now(),
+    pageHidden: () => document.hidden,
+    onPageVisibilityChange: (listener) => {
+      document.addEventListener("visibilitychange", listener);
+      return () => document.removeEventListener("visibilitychange", listener);
+    },
     randomUUID: () => crypto.randomUUID(),
   };
 }

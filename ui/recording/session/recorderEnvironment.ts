@@ -68,5 +68,9 @@ export interface RecorderEnvironment {
   currentPath: () => string;
   navigate: (path: string) => void;
   now: () => number;
+  /** Whether the page is hidden (its window hidden or minimised): nothing on it is seen. */
+  pageHidden: () => boolean;
+  /** Calls `listener` on every change of the page's visibility; answers the unsubscribe. */
+  onPageVisibilityChange: (listener: () => void) => () => void;
   randomUUID: () => string;
 }

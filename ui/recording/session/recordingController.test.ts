@@ -527,6 +527,45 @@ describe("discard and exit", () => {
   });
 });
 
+describe("level ticks and the page's visibility", () => {
+  const levels = () => state().audioLevels.length;
+
+  it("stop while the page is hidden and start again when it shows; a paused recording stays still", async () => {
+    const socket = await startLive();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(10);
+    h.page.setHidden(true);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(10);
+    h.page.setHidden(false);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(20);
+
+    h.recorder.pause();
+    expect(levels()).toBe(21);
+    h.page.setHidden(true);
+    h.page.setHidden(false);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(21);
+    await h.recorder.resume();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(31);
+
+    await stopAnswered(socket);
+    expect(h.page.listeners.size).toBe(0);
+  });
+
+  it("a recording started while the page is hidden ticks once it shows", async () => {
+    h.page.hidden = true;
+    await startLive();
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(0);
+    h.page.setHidden(false);
+    await vi.advanceTimersByTimeAsync(800);
+    expect(levels()).toBe(10);
+  });
+});
+
 describe("quitting during on-device work", () => {
   /** An engine that answers `label@offset`, and never from call number `holdFrom` on. */
   function engineThatStalls() {

@@ -117,6 +117,8 @@ export class RecordingController {
   meetingId: string | null = null;
   durationTimer: Timer | null = null;
   levelTimer: Timer | null = null;
+  // Ends the watch on the page's visibility that stops level ticks while the page is hidden.
+  unwatchVisibility: (() => void) | null = null;
   keepAliveTimer: Timer | null = null;
   resuming = false;
   generation = 0;
@@ -257,6 +259,7 @@ export class RecordingController {
       this.latchRecordingLimits();
       this.startedAt = this.env.now();
       this.startDurationTimer();
+      this.watchVisibility();
       this.startLevelTimer();
       if (this.offlineMode) this.startOfflineLivePasses();
       store().setStatus("recording");
@@ -366,8 +369,19 @@ export class RecordingController {
     }, DURATION_TICK_MS);
   }
 
+  /** No one sees the meter of a hidden page: its ticks stop there and start again once shown. */
+  private watchVisibility(): void {
+    this.unwatchVisibility?.();
+    this.unwatchVisibility = this.env.onPageVisibilityChange(() => {
+      if (store().status !== "recording") return;
+      if (this.env.pageHidden()) this.levelTimer = clearTimer(this.levelTimer);
+      else if (this.levelTimer === null) this.startLevelTimer();
+    });
+  }
+
   startLevelTimer(): void {
     this.levelTimer = clearTimer(this.levelTimer);
+    if (this.env.pageHidden()) return;
     this.levelTimer = setInterval(
       () => store().pushAudioLevel(this.latestLevel),
       LEVEL_TICK_MS,
@@ -512,6 +526,8 @@ export class RecordingController {
     this.levelTimer = clearTimer(this.levelTimer);
     this.keepAliveTimer = clearTimer(this.keepAliveTimer);
     this.offlineLiveTimer = clearTimer(this.offlineLiveTimer);
+    this.unwatchVisibility?.();
+    this.unwatchVisibility = null;
   }
 
   /**
@@ -698,6 +714,8 @@ export class RecordingController {
 
   cleanup(): void {
     this.generation++;
+    this.unwatchVisibility?.();
+    this.unwatchVisibility = null;
     this.socket = null;
     this.recordedChunks = [];
     this.recordedSamples = 0;

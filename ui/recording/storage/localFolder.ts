@@ -37,7 +37,8 @@ export async function isInUserRecordingsFolder(
 export interface LocalRecordingInput {
   userId: string;
   recordingId: string;
-  audioBytes: Uint8Array;
+  /** The audio; a blob (a recording's WAV) is written in pieces, never copied whole. */
+  audioBytes: Uint8Array | Blob;
   audioFileName: string;
   content: LocalTranscriptFile;
 }

@@ -82,6 +82,12 @@ export interface Harness {
   };
   transcribed: { offsetSeconds: number; samples: number }[];
   path: { value: string };
+  /** The page's visibility as the recorder sees it; `setHidden` tells every listener. */
+  page: {
+    hidden: boolean;
+    listeners: Set<() => void>;
+    setHidden(hidden: boolean): void;
+  };
   session: { token: string | null; user: UserData | null };
 }
 
@@ -113,6 +119,14 @@ export function createHarness(
   const sockets: SocketScript[] = [];
   const transcribed: Harness["transcribed"] = [];
   const path = { value: "/recording" };
+  const page: Harness["page"] = {
+    hidden: false,
+    listeners: new Set(),
+    setHidden(hidden) {
+      page.hidden = hidden;
+      for (const listener of [...page.listeners]) listener();
+    },
+  };
   const session: Harness["session"] = { token: "token-1", user: { id: 7 } };
   const env: RecorderEnvironment = {
     mic,
@@ -152,6 +166,11 @@ export function createHarness(
     }),
     now: () => Date.now(),
     randomUUID: () => "meeting-1",
+    pageHidden: () => page.hidden,
+    onPageVisibilityChange: (listener) => {
+      page.listeners.add(listener);
+      return () => page.listeners.delete(listener);
+    },
     ...overrides,
   };
   const recorder = new RecordingController(env);
@@ -161,7 +180,17 @@ export function createHarness(
     flushPendingSaves: vi.fn(async () => {}),
   };
   recorder.setSaver(saver satisfies RecordingSaver);
-  return { recorder, mic, env, sockets, saver, transcribed, path, session };
+  return {
+    recorder,
+    mic,
+    env,
+    sockets,
+    saver,
+    transcribed,
+    path,
+    session,
+    page,
+  };
 }
 
 export const state = () => useRecordingStore.getState();

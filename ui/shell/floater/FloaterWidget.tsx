@@ -13,6 +13,7 @@ import {
   isFloaterActive,
 } from "./floaterLayout";
 import mascot from "./mascot.png";
+import { PulsingDot } from "./PulsingDot";
 import { recordingBridge } from "./recordingBridge";
 import { sendRecordingCommand } from "./recordingSync";
 import { useDiscardConfirm } from "./useDiscardConfirm";
@@ -152,14 +153,7 @@ function ActiveRows({
   return (
     <div className="flex h-full flex-col justify-center gap-[6px] px-3 py-2">
       <div className="flex items-center gap-2">
-        <span
-          data-testid="floater-status-dot"
-          className={`h-2 w-2 shrink-0 rounded-full ${
-            recording
-              ? "animate-[floater-pulse_2s_ease-in-out_infinite] bg-[#fb2c36]"
-              : "bg-[#f0b100]"
-          }`}
-        />
+        <PulsingDot pulsing={recording} />
         <span className="flex-1 text-xs tabular-nums text-[#d4d4d4]">
           {formatFloaterElapsed(durationSeconds)}
         </span>

@@ -99,17 +99,32 @@ export async function runRecordingCommand(
   }
 }
 
+/**
+ * What the main window sends the other windows on each store change: its status and whole
+ * seconds, and only when one of them changed (level ticks and transcript text change neither).
+ */
+export function recordingStatePublisher(
+  send: (payload: RecordingStatePayload) => void,
+): (state: RecordingStatePayload) => void {
+  let sent: RecordingStatePayload | null = null;
+  return ({ status, durationSeconds }) => {
+    if (sent?.status === status && sent.durationSeconds === durationSeconds)
+      return;
+    sent = { status, durationSeconds };
+    send(sent);
+  };
+}
+
 /** The cross-window bridge: the main window publishes its state and obeys commands. */
 export async function initRecordingWindowSync(): Promise<void> {
   if (installed) return;
   installed = true;
   const { store } = recordingBridge();
   if (currentWindowLabel() === MAIN_WINDOW_LABEL) {
-    store.subscribe(() => {
-      const { status, durationSeconds } = store.getState();
-      const payload: RecordingStatePayload = { status, durationSeconds };
+    const publish = recordingStatePublisher((payload) => {
       void emit(RECORDING_STATE_EVENT, payload).catch(() => undefined);
     });
+    store.subscribe(() => publish(store.getState()));
     await listen<RecordingCommandPayload>(RECORDING_COMMAND_EVENT, (event) => {
       const action = event.payload?.action;
       runRecordingCommand(action).catch((error: unknown) =>
