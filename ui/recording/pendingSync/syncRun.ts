@@ -202,8 +202,10 @@ async function runQueue(options: SyncOptions): Promise<void> {
     for (const entry of [...mine].reverse()) {
       if (entry.refusedAt && !options.retryRefused) continue;
       if (isSaveInFlight(entry.id)) continue;
-      // A sign-out or an account switch during the run leaves the rest for their user.
-      if (String(useAuthStore.getState().user?.id ?? "") !== userId) break;
+      // A sign-out (under way: a 401 starts one) or an account switch leaves the rest for their
+      // user; a session being signed out sends nothing more.
+      const now = useAuthStore.getState();
+      if (now.signingOut || String(now.user?.id ?? "") !== userId) break;
       let result: EntryResult;
       try {
         await syncPendingEntry(entry);
