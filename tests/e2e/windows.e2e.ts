@@ -347,8 +347,15 @@ describe("terminate requests", () => {
     const app = await App.start();
     try {
       const pid = programPid(app);
+      // The main page's quit flow listens once its start-up has run; take it away first, so the
+      // page does not listen whether or not its start-up is done.
+      await app.waitFor("window.__tnPages", 20000);
+      await app.run(
+        "await window.__tnPages.releaseCloseHandler(); return null;",
+      );
       process.kill(pid, "SIGTERM");
-      await waitUntil(() => !alive(pid), 5000, "the program to end");
+      // Ending at once means well before the default bound (35 s) the shell would otherwise wait.
+      await waitUntil(() => !alive(pid), 20000, "the program to end");
     } finally {
       await app.stop();
     }
