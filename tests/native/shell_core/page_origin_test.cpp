@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Addresses, PageOrigin,
                                            Case{"app://localhost:8080/", "app://localhost:8080", false},
                                            Case{"http://localhost/", "http://localhost", false},
                                            Case{"app://user@evil/", "app://evil", false}, Case{"not a uri", "", false},
-                                           Case{"", "", false}));
+                                           Case{"", "", false}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 }  // namespace
 }  // namespace tn::shell
