@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tn::shell {
@@ -13,6 +14,8 @@ struct Case {
   const char* origin;
   bool own;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.uri << '"'; }
 
 class PageOrigin : public ::testing::TestWithParam<Case> {};
 
