@@ -415,20 +415,15 @@ describe("notifications and the tray", () => {
           bad: string;
         }>(`
           const n = (op, args = {}) => window.__tn.invoke("plugin:notification|" + op, args);
-          // The main page may have asked already at its start: then the state is decided.
+          // The main page asks at its start; its answer is what the reads below see.
+          while ((await n("permission_state")) === "default") await new Promise((r) => setTimeout(r, 50));
           const before = [await n("permission_state"), await n("is_permission_granted")];
           const out = [await n("request_permission"), await n("is_permission_granted"), await n("permission_state")];
           out.push(await n("notify", { options: { title: "Recording saved", body: "Weekly sync (12:04)" } }));
           let bad;
           try { await n("notify", { options: { body: "no title" } }); bad = "resolved"; } catch (e) { bad = String(e); }
           return { before, out, bad };`);
-        assert.ok(
-          JSON.stringify(answers.before) ===
-            JSON.stringify(["default", null]) ||
-            JSON.stringify(answers.before) ===
-              JSON.stringify(["granted", true]),
-          `permission before asking: ${JSON.stringify(answers.before)}`,
-        );
+        assert.deepEqual(answers.before, ["granted", true]);
         assert.deepEqual(answers.out, ["granted", true, "granted", null]);
         assert.match(answers.bad, /non-empty "title"/);
         await waitUntil(
