@@ -210,8 +210,9 @@ describe("windows", () => {
       await q("hide");
       await q("show");
       while (got.filter(([n]) => n !== "window://resized").length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-      await q("set_size", { size: { type: "Logical", width: 1000, height: 700 } });
+      // Stop listening before the size goes back, so that resize is not among the events.
       offs.forEach((off) => off());
+      await q("set_size", { size: { type: "Logical", width: 1000, height: 700 } });
       return got;`);
     const resized = events
       .filter(([name]) => name === "window://resized")
