@@ -11,6 +11,12 @@
 namespace tn {
 
 void startup_hook(shell::ShellContext& app) {
+  settings::SecretServiceOptions options;
+  options.timeout = kSignOutTokenTimeout;
+  startup_hook_with_credentials(app, settings::make_secret_service_credential_store(options));
+}
+
+void startup_hook_with_credentials(shell::ShellContext& app, std::shared_ptr<settings::CredentialStore> credentials) {
   // 1. Sign out when the installed version changed since the last run. It reports its own
   //    failures and never stops start-up. The keyring may take seconds to answer, so this runs on
   //    the blocking pool while the pages load; their requests wait until it is done.
@@ -19,10 +25,8 @@ void startup_hook(shell::ShellContext& app) {
     std::fprintf(stderr, "[install-reset] could not open store, skipping: %s\n", stores.error().c_str());
   } else {
     app.runtime().spawn_blocking_detached([stores = std::move(*stores), hold = app.hold_requests(),
-                                           identifier = app.config().identifier, version = app.config().version] {
-      settings::SecretServiceOptions options;
-      options.timeout = kSignOutTokenTimeout;
-      auto credentials = settings::make_secret_service_credential_store(options);
+                                           credentials = std::move(credentials), identifier = app.config().identifier,
+                                           version = app.config().version] {
       sign_out_after_version_change(*stores, *credentials, identifier, version);
     });
   }

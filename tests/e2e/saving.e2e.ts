@@ -274,6 +274,9 @@ describe("saving a finished recording in the real program", () => {
       entries.map((e) => [e.id, e.userId]),
       [[id, USER_ID]],
     );
+    // The refused session sent nothing more while it was being signed out (the 401 fault answers
+    // once, so a queue run in that time would have been accepted and emptied the queue).
+    assert.equal(await serviceRecording(id), undefined);
     // Signing in again syncs it.
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);

@@ -12,6 +12,26 @@ import { SEED_EMAILS } from "../service/state/seeds";
 
 const sha = (b: Buffer) => createHash("sha256").update(b).digest("hex");
 
+/**
+ * Moves the page's clock to noon of `day` ("YYYY-MM-DD", read as the page's local day) and lets it
+ * run on from there; null puts the real clock back. Lasts until the page reloads.
+ */
+async function setPageDay(app: App, day: string | null): Promise<void> {
+  await app.run(
+    `const Real = window.__tnRealDate ?? Date;
+    window.__tnRealDate = Real;
+    if (arguments[0] === null) { window.Date = Real; return null; }
+    const [y, m, d] = arguments[0].split("-").map(Number);
+    const shift = new Real(y, m - 1, d, 12).getTime() - Real.now();
+    window.Date = class extends Real {
+      constructor(...args) { if (args.length === 0) super(Real.now() + shift); else super(...args); }
+      static now() { return Real.now() + shift; }
+    };
+    return null;`,
+    day,
+  );
+}
+
 /** Presses the Share button of the list row titled `title` and waits for the dialog's link. */
 async function shareFromList(app: App, title: string): Promise<string> {
   await go(app, "/history");
@@ -173,6 +193,11 @@ describe("sharing, the shared view, move to cloud, the assistant and action item
       d.setHours(hour, 0, 0, 0);
       return d.toISOString();
     };
+    // "Today" must not hang on the hour the test runs: the item is due an hour from now (so still
+    // pending for the stand-in, whose clock is the real one) and the page's clock is set to noon
+    // of the day the stand-in files that item under.
+    const soon = new Date(Date.now() + 3_600_000).toISOString();
+    await setPageDay(app, soon.slice(0, 10));
     await fetch(`${bed.service.origin}/__test/action-items`, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
@@ -193,7 +218,7 @@ describe("sharing, the shared view, move to cloud, the assistant and action item
           },
           {
             text: "Call the bank",
-            due_at: at(0, 23),
+            due_at: soon,
             recording_id: "r-plan",
             recording_title: "Planning",
           },
@@ -248,5 +273,6 @@ describe("sharing, the shared view, move to cloud, the assistant and action item
       `!!document.querySelector('[aria-label="Complete action items, 1"]')`,
       15000,
     );
+    await setPageDay(app, null);
   });
 });

@@ -210,8 +210,9 @@ describe("windows", () => {
       await q("hide");
       await q("show");
       while (got.filter(([n]) => n !== "window://resized").length < 2 && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-      await q("set_size", { size: { type: "Logical", width: 1000, height: 700 } });
+      // Stop listening before the size goes back, so that resize is not among the events.
       offs.forEach((off) => off());
+      await q("set_size", { size: { type: "Logical", width: 1000, height: 700 } });
       return got;`);
     const resized = events
       .filter(([name]) => name === "window://resized")
@@ -361,8 +362,15 @@ describe("terminate requests", () => {
     const app = await App.start();
     try {
       const pid = programPid(app);
+      // The main page's quit flow listens once its start-up has run; take it away first, so the
+      // page does not listen whether or not its start-up is done.
+      await app.waitFor("window.__tnPages", 20000);
+      await app.run(
+        "await window.__tnPages.releaseCloseHandler(); return null;",
+      );
       process.kill(pid, "SIGTERM");
-      await waitUntil(() => !alive(pid), 5000, "the program to end");
+      // Ending at once means well before the default bound (35 s) the shell would otherwise wait.
+      await waitUntil(() => !alive(pid), 20000, "the program to end");
     } finally {
       await app.stop();
     }
@@ -422,20 +430,15 @@ describe("notifications and the tray", () => {
           bad: string;
         }>(`
           const n = (op, args = {}) => window.__tn.invoke("plugin:notification|" + op, args);
-          // The main page may have asked already at its start: then the state is decided.
+          // The main page asks at its start; its answer is what the reads below see.
+          while ((await n("permission_state")) === "default") await new Promise((r) => setTimeout(r, 50));
           const before = [await n("permission_state"), await n("is_permission_granted")];
           const out = [await n("request_permission"), await n("is_permission_granted"), await n("permission_state")];
           out.push(await n("notify", { options: { title: "Recording saved", body: "Weekly sync (12:04)" } }));
           let bad;
           try { await n("notify", { options: { body: "no title" } }); bad = "resolved"; } catch (e) { bad = String(e); }
           return { before, out, bad };`);
-        assert.ok(
-          JSON.stringify(answers.before) ===
-            JSON.stringify(["default", null]) ||
-            JSON.stringify(answers.before) ===
-              JSON.stringify(["granted", true]),
-          `permission before asking: ${JSON.stringify(answers.before)}`,
-        );
+        assert.deepEqual(answers.before, ["granted", true]);
         assert.deepEqual(answers.out, ["granted", true, "granted", null]);
         assert.match(answers.bad, /non-empty "title"/);
         await waitUntil(

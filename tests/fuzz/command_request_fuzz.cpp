@@ -7,8 +7,9 @@
 // The request goes through the real router and the real argument readers (channel references,
 // the transcription body as bytes or an array of byte numbers, the transcription headers); the
 // command bodies only record what they were given. Checked: exactly the five names are handled,
-// every handled request is answered exactly once, and each argument reader takes what the rules
-// say and refuses the rest with its own error.
+// every handled request is answered exactly once (counted after all the work it started is over,
+// so a late second answer is caught), and each argument reader takes what the rules say and refuses
+// the rest with its own error.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "lib/command_router.h"
 #include "offline_whisper/body_bytes.h"
@@ -270,6 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string name = request.name;
   const bool handled = router.dispatch(request);
+  // The router hands copies of the responder to the work it starts; once they are all gone that
+  // work is over and no further answer can come, so the counts below are final.
+  request.responder.reset();
+  while (responder.use_count() > 1) std::this_thread::yield();
   require(handled == is_command(name), "a name handled that is not a command, or the reverse");
   if (!handled) {
     require(responder->answers() == 0, "an unhandled request was answered");

@@ -9,6 +9,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetSettingsStoreForTest } from "../native/store";
 import { installFakeShell, type FakeShell } from "../testing/fakeShell";
 import { useAuthStore } from "../session/auth/authStore";
+import { SIGNING_OUT_TEXT } from "../session/auth/SigningOutNotice";
 import { AppRoot, type AppRootProps } from "./AppRoot";
 import { showAlert, useAlertStore } from "./alerts/alertStore";
 import { resetStartupForTest } from "./frame/startup";
@@ -88,6 +89,22 @@ describe("sign-in guard", () => {
     start("#/");
     await screen.findByText("home screen");
     await act(() => useAuthStore.getState().logout());
+    await screen.findByText("login screen");
+  });
+
+  it("a slow sign-out covers the main window with its notice until it ends", async () => {
+    shell.credential.value = "tok";
+    start("#/");
+    await screen.findByText("home screen");
+    const release = shell.hold("credential-store|delete");
+    let signingOut: Promise<void> = Promise.resolve();
+    act(() => {
+      signingOut = useAuthStore.getState().logout();
+    });
+    expect(screen.getByRole("status").textContent).toBe(SIGNING_OUT_TEXT);
+    release();
+    await act(() => signingOut);
+    expect(screen.queryByText(SIGNING_OUT_TEXT)).toBeNull();
     await screen.findByText("login screen");
   });
 });

@@ -3,6 +3,7 @@ import { QueryClientProvider } from "@tanstack/react-query";
 import { HashRouter } from "react-router-dom";
 import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
+import { SigningOutNotice } from "../session/auth/SigningOutNotice";
 import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
 import { AlertHost } from "./alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
@@ -52,6 +53,7 @@ export function AppRoot({ screens, startup = {}, services }: AppRootProps) {
             {isMain && (
               <>
                 {frame.storageGate}
+                <SigningOutNotice />
                 <AlertHost />
               </>
             )}

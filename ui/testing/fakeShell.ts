@@ -17,11 +17,17 @@ export interface FakeShell {
   answers: Map<string, (args: Record<string, unknown>) => unknown>;
   /** Called with every operation before it is answered (after it is recorded). */
   onCall: ((op: string, args: Record<string, unknown>) => void) | null;
+  /**
+   * Parks every later call of an operation (a slow keyring, a busy disk) until the returned
+   * function is called; the modelled effect lands only then, as the native side's would.
+   */
+  hold(op: string): () => void;
   callsTo(name: string): FakeCall[];
   restore(): void;
 }
 
 export function installFakeShell(): FakeShell {
+  const held = new Map<string, Promise<void>>();
   const shell: FakeShell = {
     settings: new Map(),
     credential: { value: null },
@@ -29,6 +35,19 @@ export function installFakeShell(): FakeShell {
     failing: new Map(),
     answers: new Map(),
     onCall: null,
+    hold: (op) => {
+      let release: () => void = () => undefined;
+      held.set(
+        op,
+        new Promise<void>((resolve) => {
+          release = resolve;
+        }),
+      );
+      return () => {
+        held.delete(op);
+        release();
+      };
+    },
     callsTo: (name) => shell.calls.filter((c) => c.name === name),
     restore: () => undefined,
   };
@@ -85,6 +104,8 @@ export function installFakeShell(): FakeShell {
       shell.calls.push({ name, args, headers });
       const op = name.replace(/^plugin:/, "");
       shell.onCall?.(op, args);
+      const parked = held.get(op);
+      if (parked) await parked;
       const failure = shell.failing.get(op);
       if (failure !== undefined) return { ok: false, error: failure };
       try {

@@ -12,6 +12,7 @@
 #include "shell/gtk/ipc_responder.h"
 #include "shell/gtk/media_permissions.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/page_origin.h"
 #include "shell/gtk/render_policy.h"
 #include "shell/gtk/web_process.h"
 #include "shell/gtk/window_parking.h"
@@ -30,16 +31,6 @@ gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> fn(static_cast<std::function<void()>*>(data));
   (*fn)();
   return G_SOURCE_REMOVE;
-}
-
-std::string origin_of(const std::string& uri) {
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return {};
-  std::string origin =
-      std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
-  if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
-  return origin;
 }
 
 std::string lower(std::string s) {
@@ -155,8 +146,8 @@ ShellWindow* ShellImpl::window_for_view(WebKitWebView* view) {
 }
 
 bool ShellImpl::is_app_origin(const std::string& origin) const {
-  if (origin == app_origin()) return true;
-  return options_.dev_server && origin == origin_of(config_->dev_url);
+  if (is_app_page_origin(origin)) return true;
+  return options_.dev_server && origin == page_origin_of(config_->dev_url);
 }
 
 std::string ShellImpl::page_url(const std::string& path) const {
@@ -203,7 +194,7 @@ void ShellImpl::handle_scheme_request(WebKitURISchemeRequest* request) {
   ShellWindow* w = view ? window_for_view(view) : nullptr;
   if (w == nullptr) return refuse("the request does not come from one of the program's windows");
   const char* view_uri = webkit_web_view_get_uri(view);
-  const std::string page_origin = origin_of(view_uri ? view_uri : "");
+  const std::string page_origin = page_origin_of(view_uri ? view_uri : "");
   if (!is_app_origin(page_origin)) return refuse("the page's origin " + page_origin + " may not call native code");
 
   Headers headers;
@@ -486,7 +477,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                      const std::string uri = webkit_uri_request_get_uri(req);
                      auto* shell = static_cast<ShellImpl*>(self);
                      // about:srcdoc is a frame whose content our own page wrote.
-                     if (shell->is_app_origin(origin_of(uri)) || uri == "about:blank" || uri == "about:srcdoc")
+                     if (shell->is_app_origin(page_origin_of(uri)) || uri == "about:blank" || uri == "about:srcdoc")
                        return FALSE;
                      // A window never leaves the program's pages; web links go to the browser.
                      webkit_policy_decision_ignore(decision);
@@ -501,7 +492,7 @@ void ShellImpl::create_window(const config::WindowConfig& wc) {
                      return nullptr;
                    }),
                    nullptr);
-  connect_media_permissions(view, [this](const std::string& uri) { return is_app_origin(origin_of(uri)); });
+  connect_media_permissions(view, [this](const std::string& uri) { return is_app_origin(page_origin_of(uri)); });
   // window.close() in the page: the page itself asked, so the window closes without a request.
   g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer self) {
                      auto* shell = static_cast<ShellImpl*>(self);

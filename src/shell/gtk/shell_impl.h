@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/app_config.h"
+#include "shell/gtk/page_origin.h"
 #include "shell/gtk/render_policy.h"
 #include "shell/gtk/request_gate.h"
 #include "shell/gtk/web_process.h"
@@ -110,7 +111,7 @@ class ShellImpl final : public ShellContext {
 
   // Page origin of the app's own pages (and of the development server in development builds).
   bool is_app_origin(const std::string& origin) const;
-  std::string app_origin() const { return "app://localhost"; }
+  std::string app_origin() const { return kAppOrigin; }
 
   void handle_scheme_request(WebKitURISchemeRequest* request);
   void dispatch_ipc(ShellWindow& window, std::string name, std::string origin, Headers headers, Bytes body,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/gtk/media_permissions.h"
+#include "shell/gtk/page_origin.h"
 
 namespace tn::shell {
 namespace {
@@ -63,7 +64,8 @@ std::string outcome_of(const std::string& uri) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  connect_media_permissions(view, [](const std::string& u) { return u.rfind("app://localhost", 0) == 0; });
+  // The shell's own check, as the program (not loading a development server) connects it.
+  connect_media_permissions(view, [](const std::string& u) { return is_app_page_origin(page_origin_of(u)); });
   webkit_web_view_load_uri(view, uri.c_str());
   const guint timeout = g_timeout_add_seconds(
       20,
@@ -86,10 +88,14 @@ std::string outcome_of(const std::string& uri) {
 
 class MediaPermissionsWebView : public ::testing::Test {
  protected:
+  // Runs in the test environment; outside it the test fails unless skipping was asked for.
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr || std::getenv("PULSE_SERVER") == nullptr ||
         !gtk_init_check(nullptr, nullptr)) {
-      GTEST_SKIP() << "needs the test environment (Xvfb and PulseAudio): run inside tests/env/test-env.sh";
+      const char* allow = std::getenv("TN_ALLOW_SKIP_REAL");
+      if (allow != nullptr && std::string(allow) == "1") GTEST_SKIP() << "no display or PulseAudio server";
+      FAIL() << "needs the test environment (Xvfb and PulseAudio): run inside tests/env/test-env.sh, or set "
+                "TN_ALLOW_SKIP_REAL=1 to skip the real-component tests";
     }
   }
 };
@@ -98,11 +104,14 @@ TEST_F(MediaPermissionsWebView, OwnPageGetsTheMicrophone) {
   EXPECT_EQ(outcome_of("app://localhost/index.html"), "granted allowed");
 }
 
-TEST_F(MediaPermissionsWebView, ForeignPageIsRefused) {
-  // WebKit may answer the foreign page's permission query itself ("prompt"); the capture is refused.
-  const std::string outcome = outcome_of("elsewhere://example/index.html");
-  EXPECT_NE(outcome.rfind(" NotAllowedError"), std::string::npos) << outcome;
-  EXPECT_EQ(outcome.find("granted"), std::string::npos) << outcome;
+TEST_F(MediaPermissionsWebView, ForeignPagesAreRefused) {
+  // Another scheme, and our scheme under a host that only begins like ours. WebKit may answer a
+  // foreign page's permission query itself ("prompt"); the capture is refused.
+  for (const char* uri : {"elsewhere://example/index.html", "app://localhost.example/index.html"}) {
+    const std::string outcome = outcome_of(uri);
+    EXPECT_NE(outcome.rfind(" NotAllowedError"), std::string::npos) << uri << ": " << outcome;
+    EXPECT_EQ(outcome.find("granted"), std::string::npos) << uri << ": " << outcome;
+  }
 }
 
 }  // namespace

@@ -53,6 +53,30 @@ class HookShell final : public shell::ShellContext {
   config::AppConfig config_ = config::assemble_app_config();
 };
 
+// The session token in memory: the test never reaches a keyring, least of all a real user's.
+class MemoryCredentials final : public settings::CredentialStore {
+ public:
+  explicit MemoryCredentials(std::string token) : token_(std::move(token)) {}
+  Expected<std::optional<std::string>> get() override {
+    std::lock_guard lock(mutex_);
+    return token_;
+  }
+  Status set(const std::string& token) override {
+    std::lock_guard lock(mutex_);
+    token_ = token;
+    return {};
+  }
+  Status remove() override {
+    std::lock_guard lock(mutex_);
+    token_.reset();
+    return {};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> token_;
+};
+
 TEST(StartupHook, PageRequestsWaitUntilTheVersionChangeSignOutHasWrittenTheSettings) {
   offline_whisper::testing::TempDir home;
   ASSERT_EQ(setenv("XDG_DATA_HOME", home.path().c_str(), 1), 0);
@@ -68,9 +92,14 @@ TEST(StartupHook, PageRequestsWaitUntilTheVersionChangeSignOutHasWrittenTheSetti
   shell.state().manage(stores, "SettingsStores");
 
   auto released = shell.released.get_future();
-  startup_hook(shell);
+  auto credentials = std::make_shared<MemoryCredentials>("old-session");
+  startup_hook_with_credentials(shell, credentials);
   EXPECT_EQ(shell.holds, 1);
   const json at_release = released.get();
+  // The sign-out deleted the token from the store it was given.
+  const auto token = credentials->get();
+  ASSERT_TRUE(token.has_value());
+  EXPECT_FALSE(token->has_value());
   ASSERT_TRUE(at_release.is_object());
   EXPECT_EQ(at_release.value("lastRunVersion", ""), shell.config().version);
   EXPECT_FALSE(at_release.contains("user"));

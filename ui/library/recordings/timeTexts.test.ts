@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   formatClock,
   formatInfoDateTime,
@@ -38,6 +38,9 @@ describe("formatClock", () => {
 });
 
 describe("dates", () => {
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
   const evening = new Date(2026, 11, 14, 21, 5).toISOString();
   const morning = new Date(2026, 0, 3, 0, 7).toISOString();
 
@@ -54,15 +57,24 @@ describe("dates", () => {
     [undefined, "—"],
     ["", "—"],
     ["yesterday", "yesterday"],
-    [
-      evening,
-      new Date(evening).toLocaleDateString(undefined, {
-        day: "numeric",
-        month: "short",
-        year: "numeric",
-      }),
-    ],
   ])("list row %j", (input, expected) => {
     expect(formatRowDate(input)).toBe(expected);
+  });
+
+  // The row follows the system locale; the test stands in for the system's default locale.
+  it.each<[string, string]>([
+    ["en-US", "Dec 14, 2026"],
+    ["en-GB", "14 Dec 2026"],
+    ["de-DE", "14. Dez. 2026"],
+  ])("list row in the system locale %s reads %s", (locale, expected) => {
+    const original = Date.prototype.toLocaleDateString;
+    vi.spyOn(Date.prototype, "toLocaleDateString").mockImplementation(function (
+      this: Date,
+      locales,
+      options,
+    ) {
+      return original.call(this, locales ?? locale, options);
+    });
+    expect(formatRowDate(evening)).toBe(expected);
   });
 });

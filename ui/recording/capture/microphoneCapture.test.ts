@@ -1,11 +1,8 @@
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import {
-  FRAME_SAMPLES,
-  SAMPLE_RATE,
-  WORKLET_NAME,
-  WORKLET_URL,
-} from "./constants";
+import { FRAME_SAMPLES } from "./constants";
 import {
   LEVEL_SAMPLES,
   MicrophoneCapture,
@@ -154,11 +151,17 @@ describe("MicrophoneCapture frames", () => {
   const counting = (n: number, from: number): Float32Array =>
     Float32Array.from({ length: n }, (_, i) => (from + i + 0.5) / 32767);
 
-  test("builds a 16 kHz graph with the worklet", async () => {
+  test("builds a 16 kHz graph with the worklet the page serves", async () => {
     const { graph } = await started();
-    expect(graph.rates).toEqual([SAMPLE_RATE]);
-    expect(graph.modules).toEqual([WORKLET_URL]);
-    expect(graph.nodes).toEqual([WORKLET_NAME]);
+    expect(graph.rates).toEqual([16000]);
+    expect(graph.modules).toEqual(["/pcm-worklet-processor.js"]);
+    expect(graph.nodes).toEqual(["pcm-worklet-processor"]);
+    // The module is the page's public file, and it registers the node under that name.
+    const served = readFileSync(
+      join(__dirname, "../../public/pcm-worklet-processor.js"),
+      "utf8",
+    );
+    expect(served).toContain('registerProcessor("pcm-worklet-processor"');
     expect(shell.callsTo("system_audio_start")).toHaveLength(1);
   });
 
@@ -166,7 +169,7 @@ describe("MicrophoneCapture frames", () => {
     "blocks of %i samples give exact 1600-sample frames in order",
     async (size) => {
       const { capture, frames } = await started();
-      const total = 4 * FRAME_SAMPLES + 7;
+      const total = 4 * 1600 + 7;
       for (let at = 0; at < total; at += size)
         capture.handleBlock(counting(Math.min(size, total - at), at));
       expect(frames.map((f) => f.length)).toEqual([1600, 1600, 1600, 1600]);

@@ -1,8 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { deliverForTest } from "../../native/bridge";
 import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { SYSTEM_GAIN } from "./constants";
-import { softLimit } from "./samples";
 import { SystemAudioMixer } from "./systemAudioMixer";
 
 const ramp = (n: number, from = 0): Float32Array =>
@@ -88,27 +86,33 @@ describe("SystemAudioMixer queue", () => {
     expect(mixer.queuedSamples).toBe(0);
   });
 
+  // Expected values worked out by hand: out = limit(mic + 0.7 × system), where the limit is linear
+  // up to 0.8 and then 0.8 + 0.2 × tanh((|x| − 0.8) / 0.2).
   test.each([
     [
-      "no system audio: the output is softLimit of the microphone",
+      "no system audio: the microphone alone, limited above 0.8",
       [],
       [0.5, 0.9, -1.2],
+      [0.5, 0.8924234, -0.9928055],
     ],
     [
-      "system audio is added at 0.7 and limited",
+      "system audio is added at 0.7 (linear below the knee)",
+      [0.5, -0.5],
+      [0.1, -0.3],
+      [0.45, -0.65],
+    ],
+    [
+      "system audio is added at 0.7 and the sum limited",
       [0.5, 0.5, -0.5],
       [0.5, 0.9, -1.2],
+      [0.8489837, 0.9956052, -0.9997789],
     ],
-  ])("%s", (_name, system, mic) => {
+  ])("%s", (_name, system, mic, expected) => {
     const mixer = new SystemAudioMixer();
     if (system.length) mixer.push(Float32Array.from(system));
     const out = mixer.mixInto(Float32Array.from(mic));
-    mic.forEach((m, i) => {
-      const expected = softLimit(
-        Math.fround(m) + Math.fround(system[i] ?? 0) * SYSTEM_GAIN,
-      );
-      expect(out[i]).toBeCloseTo(expected, 6);
-    });
+    expect(out).toHaveLength(expected.length);
+    expected.forEach((value, i) => expect(out[i]).toBeCloseTo(value, 6));
   });
 
   test("discard throws away as many samples as the muted block holds", () => {

@@ -192,18 +192,43 @@ describe("SaveRecordingDialog", () => {
     expect(p.onDiscard).toHaveBeenCalledTimes(1);
   });
 
-  it("a drive that is not connected opens the prompt instead of being chosen", async () => {
-    render(<SaveRecordingDialog {...props()} />);
-    await vi.waitFor(() =>
-      expect(stub.requests.map((r) => r.path)).toContain("/auth/google/status"),
-    );
-    fireEvent.click(screen.getByRole("button", { name: "Drive" }));
-    expect(
-      await screen.findByRole("alertdialog", { name: "Storage Not Connected" }),
-    ).toHaveTextContent("Google Drive is not connected.");
-    expect(screen.getByRole("button", { name: "Local" })).toHaveAttribute(
-      "aria-pressed",
-      "true",
-    );
-  });
+  it.each([
+    { google: false, prompt: true, chosen: "Local" },
+    { google: true, prompt: false, chosen: "Drive" },
+  ])(
+    "Drive with Google Drive connected=$google: prompt $prompt, $chosen chosen",
+    async ({ google, prompt, chosen }) => {
+      stub.routes.set("/auth/google/status", {
+        status: 200,
+        body: { data: { connected: google } },
+      });
+      render(<SaveRecordingDialog {...props()} />);
+      const drive = screen.getByRole("button", { name: "Drive" });
+      await vi.waitFor(() =>
+        expect(stub.requests.map((r) => r.path)).toContain(
+          "/auth/google/status",
+        ),
+      );
+      // A connected drive is drawn with a solid border once the answer is in.
+      if (google)
+        await vi.waitFor(() =>
+          expect(drive.className).not.toContain("border-dashed"),
+        );
+      fireEvent.click(drive);
+      if (prompt)
+        expect(
+          await screen.findByRole("alertdialog", {
+            name: "Storage Not Connected",
+          }),
+        ).toHaveTextContent("Google Drive is not connected.");
+      else
+        expect(
+          screen.queryByRole("alertdialog", { name: "Storage Not Connected" }),
+        ).toBeNull();
+      expect(screen.getByRole("button", { name: chosen })).toHaveAttribute(
+        "aria-pressed",
+        "true",
+      );
+    },
+  );
 });

@@ -1,5 +1,6 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { readLiveResult } from "./liveResult";
+import { openSocket } from "./liveSocket";
 import {
   languageCodesToTry,
   liveSubprotocols,
@@ -25,9 +26,28 @@ describe("live socket address", () => {
     ).toContain("language=zh-TW%26x&");
   });
 
-  it("sends the key as the second subprotocol, never in the URL", () => {
+  it("sends the key as the second subprotocol, never in the URL", async () => {
     expect(liveSubprotocols("k3y")).toEqual(["bearer", "k3y"]);
-    expect(liveTranscriptionUrl("en")).not.toContain("k3y");
+    // What the socket is opened with, for a given key.
+    const opened: { url: string; protocols: string[] }[] = [];
+    const socket = {} as WebSocket;
+    const opening = openSocket(
+      "k3y",
+      "en",
+      { onMessage: () => undefined, onClosed: () => undefined },
+      (url, protocols) => {
+        opened.push({ url, protocols });
+        return socket;
+      },
+    );
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    socket.onclose?.({ code: 1006, reason: "" } as CloseEvent);
+    await expect(opening).rejects.toThrow();
+    vi.restoreAllMocks();
+    expect(opened).toHaveLength(1);
+    expect(opened[0]!.protocols).toEqual(["bearer", "k3y"]);
+    expect(opened[0]!.url).toBe(liveTranscriptionUrl("en"));
+    expect(opened[0]!.url).not.toContain("k3y");
   });
 
   it.each([

@@ -242,8 +242,10 @@ async function runQueue(options: SyncOptions): Promise<void> {
   let synced = 0;
   try {
     for (const listed of [...mine].reverse()) {
-      // A sign-out or an account switch during the run leaves the rest for their user.
-      if (String(useAuthStore.getState().user?.id ?? "") !== userId) break;
+      // A sign-out (under way: a 401 starts one) or an account switch leaves the rest for their
+      // user; a session being signed out sends nothing more.
+      const now = useAuthStore.getState();
+      if (now.signingOut || String(now.user?.id ?? "") !== userId) break;
       // An entry whose save is still in flight is the save's; the run leaves it alone.
       const release = claimForRun(listed.id);
       if (!release) continue;

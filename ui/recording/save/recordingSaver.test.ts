@@ -33,6 +33,7 @@ let preferences: typeof import("../../session/storage/storagePreferenceStore");
 
 const folderOf = (id: string) => `/home/tester/Downloads/TavroNotes/1/${id}`;
 let notified: [string, string][] = [];
+let releaseKeyring: () => void = () => undefined;
 
 beforeAll(async () => {
   bed = await startSavingTestBed();
@@ -63,6 +64,7 @@ beforeEach(async () => {
   reported = [];
   bed.shell.calls.length = 0;
   useStoragePreference("local");
+  releaseKeyring = () => undefined;
   alerts.useAlertStore.setState({ queue: [] });
   recording.useRecordingStore.getState().reset();
   recording.useRecordingStore.setState({ saveFailure: null });
@@ -160,21 +162,51 @@ describe("saving in the background", () => {
     );
   });
 
-  it.each<[string, () => Promise<unknown>]>([
-    ["the service is unreachable", () => bed.control.goUnreachable(800)],
+  it.each<[string, () => Promise<unknown>, { signsOut: boolean }]>([
+    [
+      "the service is unreachable",
+      () => bed.control.goUnreachable(800),
+      { signsOut: false },
+    ],
     [
       "the session is refused (401)",
       () => bed.control.addFaultRule({ path: "/database/upload", status: 401 }),
+      { signsOut: true },
+    ],
+    [
+      // The sign-out the 401 starts waits for the keyring; nothing may use the session meanwhile.
+      "the session is refused once (401) and the keyring is slow",
+      async () => {
+        releaseKeyring = bed.shell.hold("credential-store|delete");
+        await bed.control.addFaultRule({
+          path: "/database/upload",
+          status: 401,
+          times: 1,
+        });
+      },
+      { signsOut: true },
     ],
   ])(
     "to this computer when %s: kept on disk and queued for the user who recorded it",
-    async (_name, fault) => {
+    async (_name, fault, { signsOut }) => {
       const { controller, saver, id } = reviewing(8000);
       const expected = await wavBytes(controller);
       await fault();
       saver.saveInBackground("Offline");
       await saver.flushPendingSaves();
       await bed.control.waitUntilUp();
+      if (signsOut) {
+        // The queue run the save started, if any, has had its turn before the sign-out ends.
+        await run.syncPendingRecordings();
+        releaseKeyring();
+        await vi.waitFor(() =>
+          expect(auth.useAuthStore.getState()).toMatchObject({
+            token: null,
+            signingOut: false,
+          }),
+        );
+        expect(await bed.control.recordings()).toEqual([]);
+      }
       expect(
         Buffer.from(bed.fs.files.get(`${folderOf(id!)}/recording.wav`)!).equals(
           expected,
@@ -340,15 +372,29 @@ describe("photos and waiting for background saves", () => {
   it("flushPendingSaves resolves at once without saves and waits for saves started meanwhile", async () => {
     const idle = reviewing(0).saver;
     await idle.flushPendingSaves();
-    const { saver } = reviewing(1600);
+    const { controller, saver, id: first } = reviewing(1600);
     saver.saveInBackground("First");
     const flushed = saver.flushPendingSaves();
-    const second = reviewing(1600);
-    // The second recorder's saver is separate; start one more on the first saver while it flushes.
-    second.controller.recordedChunks = [new Int16Array(1600)];
+    // The next recording is put under review and saved on the same saver while it flushes.
+    const second = crypto.randomUUID();
+    controller.meetingId = second;
+    controller.recordedChunks = [new Int16Array(1600).fill(7)];
+    controller.cachedWav = null;
+    recording.useRecordingStore.getState().setStatus("reviewing");
     saver.saveInBackground("Second");
     await flushed;
     expect(saver.pendingSaves.size).toBe(0);
+    const stored = await bed.control.recordings();
+    expect(stored.map((r) => r.record.id).sort()).toEqual(
+      [first, second].sort(),
+    );
+    // Each save's summary runs on after it; let both finish before the service closes.
+    for (const id of [first!, second])
+      await vi.waitFor(() =>
+        expect(
+          JSON.parse(bed.fs.text(`${folderOf(id)}/transcript.json`)).summary,
+        ).toBeTruthy(),
+      );
   });
 });
 

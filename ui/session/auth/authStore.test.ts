@@ -267,3 +267,109 @@ describe("user record updates", () => {
     expect(useAuthStore.getState().token).toBe("tok2");
   });
 });
+
+describe("a sign-out while another session write is under way", () => {
+  const signedIn = { id: 1, name: "Ana", email: "ana@x.test" };
+  // Each case starts its write, parked at a slow keyring or settings call, and signs out meanwhile.
+  it.each([
+    {
+      during: "a slow setToken",
+      parked: "credential-store|set",
+      before: () => useAuthStore.getState().login("tok", signedIn),
+      write: () => useAuthStore.getState().setToken("renewed"),
+      signOut: "while parked",
+    },
+    {
+      during: "login's keyring write",
+      parked: "credential-store|set",
+      before: async () => undefined,
+      write: () => useAuthStore.getState().login("tok", signedIn),
+      signOut: "while parked",
+    },
+    {
+      during: "login's language load",
+      parked: "store|get",
+      before: async () => undefined,
+      write: () => useAuthStore.getState().login("tok", signedIn),
+      signOut: "while parked",
+    },
+    {
+      during: "updateUser",
+      parked: "credential-store|delete",
+      before: () => useAuthStore.getState().login("tok", signedIn),
+      write: () =>
+        useAuthStore.getState().updateUser({ storage_setup_required: false }),
+      signOut: "first",
+    },
+    {
+      during: "refreshUser",
+      parked: "credential-store|delete",
+      before: async () => {
+        await useAuthStore.getState().login("tok", signedIn);
+        const { apiClient } = await import("../api/apiClient");
+        vi.spyOn(apiClient, "get").mockResolvedValue({
+          data: { data: { id: 1, name: "Ana B." } },
+        });
+      },
+      write: () => useAuthStore.getState().refreshUser(),
+      signOut: "first",
+    },
+    {
+      during: "a setToken asked for after it began",
+      parked: "credential-store|delete",
+      before: () => useAuthStore.getState().login("tok", signedIn),
+      write: () => useAuthStore.getState().setToken("renewed"),
+      signOut: "first",
+    },
+  ])(
+    "during $during leaves no token in memory or keyring and no user on disk",
+    async ({ parked, before, write, signOut }) => {
+      await before();
+      const release = shell.hold(parked);
+      const callsBefore = shell.callsTo(`plugin:${parked}`).length;
+      const parkedCall = () =>
+        vi.waitFor(() =>
+          expect(shell.callsTo(`plugin:${parked}`).length).toBe(
+            callsBefore + 1,
+          ),
+        );
+      let writing: Promise<void>;
+      let signingOut: Promise<void>;
+      if (signOut === "first") {
+        signingOut = useAuthStore.getState().logout();
+        await parkedCall();
+        writing = write();
+      } else {
+        writing = write();
+        await parkedCall();
+        signingOut = useAuthStore.getState().logout();
+      }
+      release();
+      await Promise.allSettled([writing, signingOut]);
+      expect(useAuthStore.getState()).toMatchObject({
+        token: null,
+        user: null,
+      });
+      expect(shell.credential.value).toBeNull();
+      expect(shell.settings.has("user")).toBe(false);
+    },
+  );
+
+  it("a second sign-out while one is running joins it and reports that it is working", async () => {
+    await useAuthStore.getState().login("tok", { id: 1 });
+    const release = shell.hold("credential-store|delete");
+    const first = useAuthStore.getState().logout();
+    const second = useAuthStore.getState().logout();
+    await vi.waitFor(() =>
+      expect(shell.callsTo("plugin:credential-store|delete")).toHaveLength(1),
+    );
+    expect(useAuthStore.getState().signingOut).toBe(true);
+    release();
+    await Promise.all([first, second]);
+    expect(shell.callsTo("plugin:credential-store|delete")).toHaveLength(1);
+    expect(useAuthStore.getState()).toMatchObject({
+      token: null,
+      signingOut: false,
+    });
+  });
+});

@@ -5,6 +5,7 @@ import { isRecord } from "../api/apiErrorBody";
 import { queryClient } from "../api/queryClient";
 import { useLanguageStore } from "../language/languageStore";
 import { fetchUserData } from "./authApi";
+import { inSessionOrder } from "./sessionWrites";
 import { runSignOutResets } from "./signOutResets";
 import {
   SIGNED_OUT_KEY,
@@ -20,6 +21,8 @@ interface AuthState {
   token: string | null;
   user: UserData | null;
   hydrated: boolean;
+  /** True while a sign-out is deleting the session (a hung keyring can take half a minute). */
+  signingOut: boolean;
   hydrate: () => Promise<void>;
   login: (token: string, user: UserData) => Promise<void>;
   logout: () => Promise<void>;
@@ -31,6 +34,9 @@ interface AuthState {
 // Bumped by every sign-in and sign-out, so that a slower hydrate cannot overwrite what they set.
 let sessionGeneration = 0;
 
+// The sign-out under way; a second request joins it instead of starting another.
+let runningSignOut: Promise<void> | null = null;
+
 function rejectionOf(result: PromiseSettledResult<unknown>): unknown {
   return result.status === "rejected" ? result.reason : undefined;
 }
@@ -39,6 +45,7 @@ export const useAuthStore = create<AuthState>((set, get) => ({
   token: null,
   user: null,
   hydrated: false,
+  signingOut: false,
 
   async hydrate() {
     const generation = sessionGeneration;
@@ -88,67 +95,87 @@ export const useAuthStore = create<AuthState>((set, get) => ({
   },
 
   async login(token, user) {
-    const [tokenResult, userResult, markResult] = await Promise.allSettled([
-      credentialStore.set(token),
-      settingsStore.set(USER_KEY, user),
-      settingsStore.delete(SIGNED_OUT_KEY),
-    ]);
-    const failure =
-      rejectionOf(tokenResult) ??
-      rejectionOf(userResult) ??
-      rejectionOf(markResult);
-    if (
-      tokenResult.status === "rejected" ||
-      userResult.status === "rejected" ||
-      markResult.status === "rejected"
-    ) {
-      // Never leave half a session behind: take back whichever write went through.
-      if (tokenResult.status === "fulfilled") {
-        await credentialStore.delete().catch((error: unknown) => {
-          console.error(
-            "[auth] could not undo the stored token after a failed sign-in:",
-            error,
-          );
-        });
+    const started = sessionGeneration;
+    await inSessionOrder(async () => {
+      const [tokenResult, userResult, markResult] = await Promise.allSettled([
+        credentialStore.set(token),
+        settingsStore.set(USER_KEY, user),
+        settingsStore.delete(SIGNED_OUT_KEY),
+      ]);
+      const failure =
+        rejectionOf(tokenResult) ??
+        rejectionOf(userResult) ??
+        rejectionOf(markResult);
+      if (
+        tokenResult.status === "rejected" ||
+        userResult.status === "rejected" ||
+        markResult.status === "rejected"
+      ) {
+        // Never leave half a session behind: take back whichever write went through.
+        if (tokenResult.status === "fulfilled") {
+          await credentialStore.delete().catch((error: unknown) => {
+            console.error(
+              "[auth] could not undo the stored token after a failed sign-in:",
+              error,
+            );
+          });
+        }
+        if (userResult.status === "fulfilled") {
+          await settingsStore.delete(USER_KEY).catch((error: unknown) => {
+            console.error(
+              "[auth] could not undo the cached user after a failed sign-in:",
+              error,
+            );
+          });
+        }
+        throw failure;
       }
-      if (userResult.status === "fulfilled") {
-        await settingsStore.delete(USER_KEY).catch((error: unknown) => {
-          console.error(
-            "[auth] could not undo the cached user after a failed sign-in:",
-            error,
-          );
-        });
-      }
-      throw failure;
-    }
-    sessionGeneration++;
+    });
+    // Signed out (or in again) while the writes ran: that session's writes come after these, so
+    // this one must not take over the page either.
+    if (started !== sessionGeneration) return;
+    const generation = ++sessionGeneration;
     await useLanguageStore.getState().hydrate(user.id ?? null);
+    if (generation !== sessionGeneration) return;
     set({ token, user });
   },
 
-  async logout() {
-    sessionGeneration++;
-    const [tokenResult, userResult] = await Promise.allSettled([
-      deleteStoredToken(),
-      settingsStore.delete(USER_KEY),
-    ]);
-    if (userResult.status === "rejected") {
-      console.error(
-        "[auth] could not delete the cached user (non-fatal):",
-        userResult.reason,
-      );
-    }
-    if (tokenResult.status === "rejected") {
-      console.error(
-        "[auth] could not delete the stored session token:",
-        tokenResult.reason,
-      );
-      await markSignedOut(tokenResult.reason);
-    }
-    set({ token: null, user: null });
-    queryClient.clear();
-    useLanguageStore.getState().reset();
-    runSignOutResets();
+  logout() {
+    if (runningSignOut) return runningSignOut;
+    const signOut = (async () => {
+      sessionGeneration++;
+      set({ signingOut: true });
+      try {
+        await inSessionOrder(async () => {
+          const [tokenResult, userResult] = await Promise.allSettled([
+            deleteStoredToken(),
+            settingsStore.delete(USER_KEY),
+          ]);
+          if (userResult.status === "rejected") {
+            console.error(
+              "[auth] could not delete the cached user (non-fatal):",
+              userResult.reason,
+            );
+          }
+          if (tokenResult.status === "rejected") {
+            console.error(
+              "[auth] could not delete the stored session token:",
+              tokenResult.reason,
+            );
+            await markSignedOut(tokenResult.reason);
+          }
+        });
+        set({ token: null, user: null });
+        queryClient.clear();
+        useLanguageStore.getState().reset();
+        runSignOutResets();
+      } finally {
+        runningSignOut = null;
+        set({ signingOut: false });
+      }
+    })();
+    runningSignOut = signOut;
+    return signOut;
   },
 
   async refreshUser() {
@@ -163,7 +190,7 @@ export const useAuthStore = create<AuthState>((set, get) => ({
         ...current.user,
         ...(isRecord(answer) ? answer : {}),
       };
-      await settingsStore.set(USER_KEY, merged);
+      if (!(await writeUser(merged))) return;
       set({ user: merged });
     } catch (error) {
       console.warn("[auth] refreshUser failed (non-fatal):", error);
@@ -174,13 +201,22 @@ export const useAuthStore = create<AuthState>((set, get) => ({
     const user = get().user;
     if (!user) return;
     const merged: UserData = { ...user, ...partial };
-    await settingsStore.set(USER_KEY, merged);
+    if (!(await writeUser(merged))) return;
     set({ user: merged });
   },
 
   async setToken(token) {
-    if (!get().token) return;
-    await credentialStore.set(token);
+    // A sign-out under way has deleted, or is deleting, what this would write back.
+    if (!get().token || runningSignOut) return;
+    // A sign-out asked for meanwhile deletes the token after this write and then clears memory.
+    await inSessionOrder(() => credentialStore.set(token));
     set({ token });
   },
 }));
+
+/** Writes the cached user; false (nothing written) while a sign-out is under way. */
+async function writeUser(user: UserData): Promise<boolean> {
+  if (runningSignOut) return false;
+  await inSessionOrder(() => settingsStore.set(USER_KEY, user));
+  return true;
+}

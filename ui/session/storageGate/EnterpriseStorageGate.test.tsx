@@ -104,6 +104,28 @@ describe("EnterpriseStorageGate", () => {
     expect(screen.getByText(STORAGE_GATE_TEXT.consoleFailed)).toBeTruthy();
   });
 
+  it("Log Out takes one press while a slow keyring deletes the session", async () => {
+    const release = shell.hold("credential-store|delete");
+    draw();
+    await advance(0);
+    const logOut = screen.getByRole("button", {
+      name: STORAGE_GATE_TEXT.logOut,
+    }) as HTMLButtonElement;
+    fireEvent.click(logOut);
+    await advance(0);
+    expect(logOut.disabled).toBe(true);
+    fireEvent.click(logOut);
+    await advance(0);
+    expect(shell.callsTo("plugin:credential-store|delete")).toHaveLength(1);
+    release();
+    await advance(0);
+    expect(useAuthStore.getState()).toMatchObject({
+      token: null,
+      signingOut: false,
+    });
+    expect(shell.callsTo("plugin:credential-store|delete")).toHaveLength(1);
+  });
+
   it("re-checks 250 ms after the window regains focus, unless a pointer-down comes first", async () => {
     draw();
     await advance(31000);

@@ -46,6 +46,7 @@ export function EnterpriseStorageGate() {
 /** Mounted only while the gate is active, so closing it drops the generation, runner and flags. */
 function ActiveStorageGate() {
   const navigate = useNavigate();
+  const signingOut = useAuthStore((s) => s.signingOut);
   const [state, setState] = useState<StorageGateState>("finishing");
   const generation = useRef(0);
   const runner = useRef(createSingleFlight());
@@ -240,7 +241,8 @@ function ActiveStorageGate() {
         )}
         <button
           type="button"
-          className="mt-4 text-[14px] font-medium text-app-text-secondary underline"
+          disabled={signingOut}
+          className="mt-4 text-[14px] font-medium text-app-text-secondary underline disabled:opacity-60"
           onClick={() => void logOut()}
         >
           {STORAGE_GATE_TEXT.logOut}
