@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants } from "../processTree";
 
 const EMAIL = SEED_EMAILS.individual;
 const ROWS = "[data-testid=recording-row]";
@@ -15,22 +16,6 @@ function stats(values: number[]): string {
   const at = (q: number) =>
     s[Math.min(s.length - 1, Math.floor(q * s.length))]!;
   return `median ${at(0.5).toFixed(1)}  min ${s[0]!.toFixed(1)}  max ${s[s.length - 1]!.toFixed(1)}  (n=${s.length})`;
-}
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
 }
 
 /** PSS in MiB of the program and every process under it (its web processes). */

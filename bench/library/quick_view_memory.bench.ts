@@ -9,27 +9,12 @@ import { join } from "node:path";
 import { PagesTestBed, bodyHas, click } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
 import { silentWav } from "../../tests/service/library/seed";
+import { descendants } from "../processTree";
 
 const EMAIL = SEED_EMAILS.individual;
 const USER_ID = "1";
 const OPENS = 10;
 const SECONDS = 3600;
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
 
 /** PSS in MiB of the program's web processes (everything under it but itself). */
 function webProcessesPssMiB(program: number): number {

@@ -16,6 +16,7 @@ import { join } from "node:path";
 import { App, ROOT, runProcess } from "../../tests/e2e/harness";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants } from "../processTree";
 
 const MIC_SINK = process.env.TN_MIC_SINK ?? "tn_mic_in";
 const SPEAKERS = "tn_speakers";
@@ -28,22 +29,6 @@ function stats(values: number[]): string {
   const s = [...values].sort((a, b) => a - b);
   const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
   return `median ${at(0.5).toFixed(1)}  p95 ${at(0.95).toFixed(1)}  min ${s[0].toFixed(1)}  max ${s[s.length - 1].toFixed(1)}  (n=${s.length})`;
-}
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
 }
 
 function cpuTicks(pid: number): number {

@@ -18,25 +18,10 @@ import { join } from "node:path";
 import { App } from "../../tests/e2e/harness";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants } from "../processTree";
 
 const SAMPLES_60_MIN = 16000 * 60 * 60;
 const USER_ID = "1";
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
 
 function commandOf(pid: number): string {
   try {
