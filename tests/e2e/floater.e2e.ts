@@ -17,6 +17,7 @@ import {
   tray,
   trayEnv,
   viewableMainWindows,
+  windowOp,
 } from "./programWindows";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -36,13 +37,7 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     label: string,
     op: string,
     args: Record<string, unknown> = {},
-  ) =>
-    app.run<T>(
-      `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
-      label,
-      op,
-      args,
-    );
+  ) => windowOp<T>(app, label, op, args);
   const geometry = async (label: string): Promise<Geometry> => {
     const [visible, minimized, position] = await Promise.all([
       win<boolean>(label, "is_visible"),

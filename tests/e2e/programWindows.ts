@@ -35,6 +35,38 @@ export function programPid(app: App): number {
   throw new Error("the program's process was not found");
 }
 
+/** The live web processes the program started (WebKit names them WebKitWebProcess). */
+export function webProcesses(program: number): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const m = /^\d+ \((.*)\) (\S) (\d+)/.exec(stat);
+      if (!m || m[2] === "Z" || Number(m[3]) !== program) continue;
+      if (m[1].startsWith("WebKitWebProces")) found.push(Number(entry));
+    } catch {
+      // gone
+    }
+  }
+  return found;
+}
+
+/** Calls the window operation `op` ("is_visible", "hide", …) on the window `label`. */
+export function windowOp<T>(
+  app: App,
+  label: string,
+  op: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  return app.run<T>(
+    `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
+    label,
+    op,
+    args,
+  );
+}
+
 export function running(pid: number): boolean {
   try {
     return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));

@@ -3,34 +3,18 @@
 // stays parked off screen, and a widget start that does not take shows why.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, realpathSync } from "node:fs";
-import { App, PROGRAM, runProcess } from "./harness";
+import { App, runProcess } from "./harness";
 import { PagesTestBed, click } from "./pagesSupport";
+import {
+  TRAY_HOST,
+  programPid,
+  tray,
+  trayEnv,
+  windowOp,
+} from "./programWindows";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const TRAY_HOST = process.env.TN_TRAY_HOST ?? "";
-const trayEnv: Record<string, string> = {};
 const HAND_OVER = 'button[aria-label="Show floating control bar"]';
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      if (
-        readFileSync(`/proc/${entry}/environ`, "utf8")
-          .split("\0")
-          .includes(`HOME=${app.home}`)
-      )
-        return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
 
 interface XWindow {
   id: string;
@@ -80,13 +64,7 @@ describe("windows that cannot be lost", () => {
     label: string,
     op: string,
     args: Record<string, unknown> = {},
-  ) =>
-    app.run<T>(
-      `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
-      label,
-      op,
-      args,
-    );
+  ) => windowOp<T>(app, label, op, args);
   const waitUntil = async (
     what: string,
     check: () => Promise<boolean>,
@@ -117,10 +95,6 @@ describe("windows that cannot be lost", () => {
     );
     assert.ok(floater, "the widget is mapped");
     return floater.id;
-  };
-  const tray = async (...args: string[]) => {
-    const { code, output } = await runProcess(TRAY_HOST, args, trayEnv);
-    assert.equal(code, 0, output);
   };
   const clickInFloater = async (label: string) => {
     await app.switchToWindow("floater");
