@@ -1,5 +1,7 @@
 // The processes a benchmark looks at: a program and everything it started.
 import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import type { App } from "../tests/e2e/harness";
 
 /** `pid` and every process below it. */
 export function descendants(pid: number): number[] {
@@ -16,4 +18,23 @@ export function descendants(pid: number): number[] {
     .map((l) => Number(l.trim()))
     .filter((n) => n > 0);
   return [pid, ...children.flatMap(descendants)];
+}
+
+/** The WebKitWebDriver process `app` was started through. */
+export function driverPid(app: App): number {
+  return (app as unknown as { driverProcess: { pid: number } }).driverProcess
+    .pid;
+}
+
+/** The program `app` started: the process named tavronotes under its WebKitWebDriver. */
+export function programOf(app: App): number {
+  const program = descendants(driverPid(app)).find((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "tavronotes";
+    } catch {
+      return false;
+    }
+  });
+  if (program === undefined) throw new Error("the program is not running");
+  return program;
 }

@@ -10,7 +10,7 @@ import { answerFileDialog } from "../../tests/e2e/fileDialog";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { wavOfSize } from "../../tests/e2e/wavOfSize";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
-import { descendants } from "../processTree";
+import { descendants, driverPid } from "../processTree";
 
 const SIZE = 200 * 1000 * 1000;
 
@@ -53,8 +53,7 @@ async function main(): Promise<void> {
     const file = join(app.home, "Downloads", "long-meeting.wav");
     writeFileSync(file, wavOfSize(SIZE));
     const rawRate = rawReadMBps(file);
-    const driverPid = (app as unknown as { driverProcess: { pid: number } })
-      .driverProcess.pid;
+    const driver = driverPid(app);
 
     await app.run(`window.location.hash = "#/"; return null;`);
     await app.waitFor(
@@ -69,10 +68,10 @@ async function main(): Promise<void> {
       `!!document.querySelector('[role=dialog][aria-label="Upload Recording"]')`,
       15000,
     );
-    const before = rssMiB(descendants(driverPid));
+    const before = rssMiB(descendants(driver));
     let peak = before;
     const sampler = setInterval(() => {
-      peak = Math.max(peak, rssMiB(descendants(driverPid)));
+      peak = Math.max(peak, rssMiB(descendants(driver)));
     }, 100);
     const start = performance.now();
     await app.run(

@@ -18,7 +18,7 @@ import { join } from "node:path";
 import { App } from "../../tests/e2e/harness";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
-import { descendants } from "../processTree";
+import { descendants, driverPid } from "../processTree";
 
 const SAMPLES_60_MIN = 16000 * 60 * 60;
 const USER_ID = "1";
@@ -58,10 +58,9 @@ async function main(): Promise<void> {
   try {
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
-    const driverPid = (app as unknown as { driverProcess: { pid: number } })
-      .driverProcess.pid;
+    const driver = driverPid(app);
     const webProcess = () =>
-      descendants(driverPid).find((pid) =>
+      descendants(driver).find((pid) =>
         commandOf(pid).startsWith("WebKitWebProces"),
       );
 
