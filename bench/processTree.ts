@@ -20,6 +20,20 @@ export function descendants(pid: number): number[] {
   return [pid, ...children.flatMap(descendants)];
 }
 
+/** Proportional set size of `pids` together, in MiB; a process that ended meanwhile counts 0. */
+export function pssMiB(pids: number[]): number {
+  let kib = 0;
+  for (const pid of pids) {
+    try {
+      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      kib += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
 /** The WebKitWebDriver process `app` was started through. */
 export function driverPid(app: App): number {
   return (app as unknown as { driverProcess: { pid: number } }).driverProcess

@@ -3,10 +3,9 @@
 // Run inside the test environment, with pages built for the stand-in's port:
 //   bash tests/env/test-env.sh node --import tsx bench/library/library.bench.ts
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
-import { descendants } from "../processTree";
+import { descendants, pssMiB } from "../processTree";
 
 const EMAIL = SEED_EMAILS.individual;
 const ROWS = "[data-testid=recording-row]";
@@ -25,16 +24,7 @@ function programPssMiB(): number {
       encoding: "utf8",
     }).trim(),
   );
-  let kib = 0;
-  for (const pid of descendants(program)) {
-    try {
-      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      kib += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  return kib / 1024;
+  return pssMiB(descendants(program));
 }
 
 /** A transcript of 600 segments, about 10,000 words in all, over 60 minutes. */
