@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { App, waitUntil } from "./harness";
-import { programPid, webProcesses } from "./programWindows";
+import { programPid, stopProgram, webProcesses } from "./programWindows";
 
 /** How many descriptors of the program lead to `file`. */
 function descriptorsOf(program: number, file: string): number {
@@ -42,12 +42,7 @@ describe("files opened by a page", () => {
     writeFileSync(floaterFile, "RIFF floater");
   });
   after(async () => {
-    await app?.stop();
-    try {
-      process.kill(program, "SIGTERM"); // its WebDriver session ends with the killed web process
-    } catch {
-      // already gone with the driver
-    }
+    await stopProgram(app, program);
   });
 
   test("a reload closes the page's files and leaves the other window's open", async () => {

@@ -13,6 +13,8 @@ import {
   TRAY_HOST,
   programPid,
   type MappedWindow,
+  readyWithTray,
+  requireDesktop,
   savedRecordings,
   tray,
   trayEnv,
@@ -105,18 +107,10 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     });
 
   before(async () => {
-    assert.ok(
-      process.env.TN_WINDOW_MANAGER,
-      "run inside tests/env/test-env.sh (window manager)",
-    );
-    assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+    requireDesktop();
     await bed.useStandIn();
     app = await bed.startApp();
-    trayEnv.TN_TRAY_ITEM_PID = String(programPid(app));
-    await app.waitFor(
-      "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
-      20000,
-    );
+    await readyWithTray(app);
   });
 
   after(async () => {

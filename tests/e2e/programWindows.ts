@@ -67,6 +67,45 @@ export function windowOp<T>(
   );
 }
 
+/** Fails unless run inside the test environment's window manager and tray host. */
+export function requireDesktop(): void {
+  assert.ok(
+    process.env.TN_WINDOW_MANAGER,
+    "run inside tests/env/test-env.sh (window manager)",
+  );
+  assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+}
+
+/**
+ * Points the tray commands at the started program and waits for its pages; returns the
+ * program's process id.
+ */
+export async function readyWithTray(app: App): Promise<number> {
+  const pid = programPid(app);
+  trayEnv.TN_TRAY_ITEM_PID = String(pid);
+  await app.waitFor(
+    "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
+    20000,
+  );
+  return pid;
+}
+
+/**
+ * Stops `app` and then the program itself: its WebDriver session ends when a web process is
+ * killed, so stopping the session alone may leave the program running.
+ */
+export async function stopProgram(
+  app: App | undefined,
+  program: number,
+): Promise<void> {
+  await app?.stop();
+  try {
+    process.kill(program, "SIGTERM");
+  } catch {
+    // already gone with the driver
+  }
+}
+
 export function running(pid: number): boolean {
   try {
     return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));

@@ -4,7 +4,7 @@ import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { App, runProcess, waitUntil } from "./harness";
-import { programPid, webProcesses } from "./programWindows";
+import { programPid, stopProgram, webProcesses } from "./programWindows";
 
 describe("the web process", () => {
   let app: App;
@@ -21,12 +21,7 @@ describe("the web process", () => {
     await app.switchToWindow("main");
   });
   after(async () => {
-    await app?.stop();
-    try {
-      process.kill(program, "SIGTERM"); // its WebDriver session ended with the killed web process
-    } catch {
-      // already gone with the driver
-    }
+    await stopProgram(app, program);
   });
 
   test("both windows' pages run in one web process", async () => {

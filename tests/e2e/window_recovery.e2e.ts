@@ -7,7 +7,8 @@ import { App, runProcess } from "./harness";
 import { PagesTestBed, click } from "./pagesSupport";
 import {
   TRAY_HOST,
-  programPid,
+  readyWithTray,
+  requireDesktop,
   tray,
   trayEnv,
   windowOp,
@@ -108,19 +109,10 @@ describe("windows that cannot be lost", () => {
   };
 
   before(async () => {
-    assert.ok(
-      process.env.TN_WINDOW_MANAGER,
-      "run inside tests/env/test-env.sh",
-    );
-    assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+    requireDesktop();
     await bed.useStandIn();
     app = await bed.startApp();
-    pid = programPid(app);
-    trayEnv.TN_TRAY_ITEM_PID = String(pid);
-    await app.waitFor(
-      "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
-      20000,
-    );
+    pid = await readyWithTray(app);
     monitors = await win("main", "available_monitors");
     await waitUntil(
       "the tray icon",
