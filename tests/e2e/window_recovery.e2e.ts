@@ -3,7 +3,7 @@
 // stays parked off screen, and a widget start that does not take shows why.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { App, runProcess } from "./harness";
+import { App, runProcess, waitUntil as waitFor } from "./harness";
 import { PagesTestBed, click } from "./pagesSupport";
 import {
   TRAY_HOST,
@@ -14,7 +14,6 @@ import {
   windowOp,
 } from "./programWindows";
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const HAND_OVER = 'button[aria-label="Show floating control bar"]';
 
 interface XWindow {
@@ -66,18 +65,11 @@ describe("windows that cannot be lost", () => {
     op: string,
     args: Record<string, unknown> = {},
   ) => windowOp<T>(app, label, op, args);
-  const waitUntil = async (
+  const waitUntil = (
     what: string,
     check: () => Promise<boolean>,
     timeoutMs = 10000,
-  ) => {
-    const deadline = Date.now() + timeoutMs;
-    while (!(await check())) {
-      if (Date.now() > deadline)
-        throw new Error(`timed out waiting for ${what}`);
-      await sleep(50);
-    }
-  };
+  ) => waitFor(check, timeoutMs, what);
   const visible = (label: string) => win<boolean>(label, "is_visible");
   const onAMonitor = (w: XWindow) =>
     monitors.some(
