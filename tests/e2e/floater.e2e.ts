@@ -13,6 +13,8 @@ import {
   TRAY_HOST,
   programPid,
   type MappedWindow,
+  type Monitor,
+  overlapsAMonitor,
   readyWithTray,
   requireDesktop,
   savedRecordings,
@@ -212,20 +214,8 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     await win("main", "minimize");
     await waitWindow("main", { minimized: true }, 5000);
     await waitWindow("floater", { visible: true }, 2000);
-    const monitors = await win<
-      {
-        position: { x: number; y: number };
-        size: { width: number; height: number };
-      }[]
-    >("main", "available_monitors");
-    const onAMonitor = (w: MappedWindow) =>
-      monitors.some(
-        (m) =>
-          w.x < m.position.x + m.size.width &&
-          w.x + w.width > m.position.x &&
-          w.y < m.position.y + m.size.height &&
-          w.y + w.height > m.position.y,
-      );
+    const monitors = await win<Monitor[]>("main", "available_monitors");
+    const onAMonitor = (w: MappedWindow) => overlapsAMonitor(w, monitors);
     const pid = programPid(app);
     await clickInFloater("Start Recording");
     const seen: MappedWindow[][] = [];

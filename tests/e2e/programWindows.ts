@@ -123,6 +123,26 @@ export interface MappedWindow {
   height: number;
 }
 
+/** A monitor as the window service reports it. */
+export interface Monitor {
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+}
+
+/** Whether any part of the window `w` lies on one of `monitors`. */
+export function overlapsAMonitor(
+  w: { x: number; y: number; width: number; height: number },
+  monitors: Monitor[],
+): boolean {
+  return monitors.some(
+    (m) =>
+      w.x < m.position.x + m.size.width &&
+      w.x + w.width > m.position.x &&
+      w.y < m.position.y + m.size.height &&
+      w.y + w.height > m.position.y,
+  );
+}
+
 /**
  * The program's viewable windows at least 500 pixels wide (the main window, not the widget) as the
  * X server sees them: what is really mapped and where, whatever the toolkit believes.

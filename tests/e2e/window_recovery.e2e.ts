@@ -7,6 +7,8 @@ import { App, runProcess, waitUntil as waitFor } from "./harness";
 import { PagesTestBed, click } from "./pagesSupport";
 import {
   TRAY_HOST,
+  type Monitor,
+  overlapsAMonitor,
   readyWithTray,
   requireDesktop,
   tray,
@@ -55,10 +57,7 @@ describe("windows that cannot be lost", () => {
   const bed = new PagesTestBed();
   let app: App;
   let pid: number;
-  let monitors: {
-    position: { x: number; y: number };
-    size: { width: number; height: number };
-  }[];
+  let monitors: Monitor[];
 
   const win = <T>(
     label: string,
@@ -71,14 +70,7 @@ describe("windows that cannot be lost", () => {
     timeoutMs = 10000,
   ) => waitFor(check, timeoutMs, what);
   const visible = (label: string) => win<boolean>(label, "is_visible");
-  const onAMonitor = (w: XWindow) =>
-    monitors.some(
-      (m) =>
-        w.x < m.position.x + m.size.width &&
-        w.x + w.width > m.position.x &&
-        w.y < m.position.y + m.size.height &&
-        w.y + w.height > m.position.y,
-    );
+  const onAMonitor = (w: XWindow) => overlapsAMonitor(w, monitors);
   /** The main window (the large one) as the X server shows it, when it is mapped. */
   const mappedMain = async () =>
     (await xWindows(pid)).find((w) => w.viewable && w.width >= 500);
