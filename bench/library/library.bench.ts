@@ -3,9 +3,9 @@
 // Run inside the test environment, with pages built for the stand-in's port:
 //   bash tests/env/test-env.sh node --import tsx bench/library/library.bench.ts
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants, pssMiB } from "../processTree";
 
 const EMAIL = SEED_EMAILS.individual;
 const ROWS = "[data-testid=recording-row]";
@@ -17,22 +17,6 @@ function stats(values: number[]): string {
   return `median ${at(0.5).toFixed(1)}  min ${s[0]!.toFixed(1)}  max ${s[s.length - 1]!.toFixed(1)}  (n=${s.length})`;
 }
 
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
-
 /** PSS in MiB of the program and every process under it (its web processes). */
 function programPssMiB(): number {
   const program = Number(
@@ -40,16 +24,7 @@ function programPssMiB(): number {
       encoding: "utf8",
     }).trim(),
   );
-  let kib = 0;
-  for (const pid of descendants(program)) {
-    try {
-      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      kib += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  return kib / 1024;
+  return pssMiB(descendants(program));
 }
 
 /** A transcript of 600 segments, about 10,000 words in all, over 60 minutes. */

@@ -4,45 +4,21 @@
 //   bash tests/env/test-env.sh node --import tsx bench/library/quick_view_memory.bench.ts
 // TN_PROGRAM picks another build of the program to compare.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { PagesTestBed, bodyHas, click } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
 import { silentWav } from "../../tests/service/library/seed";
+import { descendants, pssMiB } from "../processTree";
 
 const EMAIL = SEED_EMAILS.individual;
 const USER_ID = "1";
 const OPENS = 10;
 const SECONDS = 3600;
 
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
-
 /** PSS in MiB of the program's web processes (everything under it but itself). */
 function webProcessesPssMiB(program: number): number {
-  let kib = 0;
-  for (const pid of descendants(program).slice(1)) {
-    try {
-      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      kib += Number(/^Pss:\s+(\d+)/m.exec(text)?.[1] ?? 0);
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  return kib / 1024;
+  return pssMiB(descendants(program).slice(1));
 }
 
 const settle = () => new Promise((r) => setTimeout(r, 3000));

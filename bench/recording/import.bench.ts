@@ -10,24 +10,9 @@ import { answerFileDialog } from "../../tests/e2e/fileDialog";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { wavOfSize } from "../../tests/e2e/wavOfSize";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants, driverPid } from "../processTree";
 
 const SIZE = 200 * 1000 * 1000;
-
-function tree(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(tree)];
-}
 
 function rssMiB(pids: number[]): number {
   let kib = 0;
@@ -68,8 +53,7 @@ async function main(): Promise<void> {
     const file = join(app.home, "Downloads", "long-meeting.wav");
     writeFileSync(file, wavOfSize(SIZE));
     const rawRate = rawReadMBps(file);
-    const driverPid = (app as unknown as { driverProcess: { pid: number } })
-      .driverProcess.pid;
+    const driver = driverPid(app);
 
     await app.run(`window.location.hash = "#/"; return null;`);
     await app.waitFor(
@@ -84,10 +68,10 @@ async function main(): Promise<void> {
       `!!document.querySelector('[role=dialog][aria-label="Upload Recording"]')`,
       15000,
     );
-    const before = rssMiB(tree(driverPid));
+    const before = rssMiB(descendants(driver));
     let peak = before;
     const sampler = setInterval(() => {
-      peak = Math.max(peak, rssMiB(tree(driverPid)));
+      peak = Math.max(peak, rssMiB(descendants(driver)));
     }, 100);
     const start = performance.now();
     await app.run(

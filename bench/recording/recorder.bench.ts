@@ -16,34 +16,17 @@ import { join } from "node:path";
 import { App, ROOT, runProcess } from "../../tests/e2e/harness";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants, programOf } from "../processTree";
+import { TICKS } from "./threadCpu";
 
 const MIC_SINK = process.env.TN_MIC_SINK ?? "tn_mic_in";
 const SPEAKERS = "tn_speakers";
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const TICKS = Number(
-  execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim(),
-);
 
 function stats(values: number[]): string {
   const s = [...values].sort((a, b) => a - b);
   const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
   return `median ${at(0.5).toFixed(1)}  p95 ${at(0.95).toFixed(1)}  min ${s[0].toFixed(1)}  max ${s[s.length - 1].toFixed(1)}  (n=${s.length})`;
-}
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
 }
 
 function cpuTicks(pid: number): number {
@@ -60,16 +43,7 @@ function pssKiB(pid: number): number {
 
 /** The program this bench started (a child of its WebKitWebDriver) and its web processes. */
 function processes(app: App): { program: number; web: number[] } {
-  const driver = (app as unknown as { driverProcess: { pid: number } })
-    .driverProcess.pid;
-  const program = descendants(driver).find((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "tavronotes";
-    } catch {
-      return false;
-    }
-  });
-  if (program === undefined) throw new Error("the program is not running");
+  const program = programOf(app);
   return { program, web: descendants(program).slice(1) };
 }
 

@@ -14,9 +14,9 @@ import { WebSocketServer } from "ws";
 import { App, ROOT } from "../../tests/e2e/harness";
 import { PagesTestBed, click, go } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { programOf } from "../processTree";
 import { measureSaves } from "./saveCost";
 import {
-  descendants,
   measureCpu,
   processTable,
   threadTable,
@@ -28,24 +28,6 @@ const SPEAKERS = "tn_speakers";
 const HANDOVER =
   "Hide the app and show only a small floating control bar — handy mid-meeting or on a screen share";
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-function programPid(app: App): number {
-  const driver = (app as unknown as { driverProcess: { pid: number } })
-    .driverProcess.pid;
-  const program = descendants(driver).find((pid) => {
-    try {
-      return (
-        execFileSync("cat", [`/proc/${pid}/comm`], {
-          encoding: "utf8",
-        }).trim() === "tavronotes"
-      );
-    } catch {
-      return false;
-    }
-  });
-  if (program === undefined) throw new Error("the program is not running");
-  return program;
-}
 
 /** The mean of each figure over `windows` (several windows of one state). */
 function mean(windows: CpuWindow[]): CpuWindow {
@@ -88,7 +70,7 @@ async function programStates(
     app = await bed.startApp();
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnRecorder", 20000);
-    const program = programPid(app);
+    const program = programOf(app);
     await go(app, "/");
     await sleep(3000);
     rows.push([

@@ -1,27 +1,13 @@
 // CPU time per process and per thread from /proc, for the recording cost benchmark.
 import { execFileSync } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
+import { descendants } from "../processTree";
+
+export { descendants };
 
 export const TICKS = Number(
   execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim(),
 );
-
-/** `pid` and every process below it. */
-export function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
 
 export function commOf(pid: number): string {
   try {

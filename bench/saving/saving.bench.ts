@@ -18,25 +18,10 @@ import { join } from "node:path";
 import { App } from "../../tests/e2e/harness";
 import { PagesTestBed } from "../../tests/e2e/pagesSupport";
 import { SEED_EMAILS } from "../../tests/service/state/seeds";
+import { descendants, driverPid } from "../processTree";
 
 const SAMPLES_60_MIN = 16000 * 60 * 60;
 const USER_ID = "1";
-
-function descendants(pid: number): number[] {
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = "";
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  return [pid, ...children.flatMap(descendants)];
-}
 
 function commandOf(pid: number): string {
   try {
@@ -73,10 +58,9 @@ async function main(): Promise<void> {
   try {
     await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
     await app.waitFor("window.__tnSaving", 20000);
-    const driverPid = (app as unknown as { driverProcess: { pid: number } })
-      .driverProcess.pid;
+    const driver = driverPid(app);
     const webProcess = () =>
-      descendants(driverPid).find((pid) =>
+      descendants(driver).find((pid) =>
         commandOf(pid).startsWith("WebKitWebProces"),
       );
 

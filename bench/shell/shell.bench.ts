@@ -5,11 +5,12 @@
 // latency, channel lag at 10/s). Run inside the test environment:
 //   bash tests/env/test-env.sh node --import tsx bench/shell/shell.bench.ts [rounds, 10 by default]
 import { readFileSync, mkdtempSync, mkdirSync, rmSync } from "node:fs";
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Builder } from "selenium-webdriver";
 import { App, PROGRAM, ROOT, freePort } from "../../tests/e2e/harness";
+import { descendants } from "../processTree";
 
 const BARE_WINDOW = join(ROOT, "build", "bench", "shell", "tn_bare_window");
 const ROUNDS = Number(process.argv[2] ?? 10);
@@ -19,24 +20,6 @@ function stats(values: number[]): string {
   const s = [...values].sort((a, b) => a - b);
   const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
   return `median ${at(0.5).toFixed(2)}  p95 ${at(0.95).toFixed(2)}  min ${s[0].toFixed(2)}  max ${s[s.length - 1].toFixed(2)}`;
-}
-
-function descendants(pid: number): number[] {
-  const out = [pid];
-  let listing = "";
-  try {
-    listing = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)], {
-      encoding: "utf8",
-    });
-  } catch {
-    listing = ""; // ps exits 1 when there are no children
-  }
-  const children = listing
-    .split("\n")
-    .map((l) => Number(l.trim()))
-    .filter((n) => n > 0);
-  for (const c of children) out.push(...descendants(c));
-  return out;
 }
 
 function memoryKiB(pid: number): { pss: number; rss: number } {

@@ -3,33 +3,10 @@
 // through the program's open descriptors.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  readdirSync,
-  readFileSync,
-  readlinkSync,
-  realpathSync,
-  writeFileSync,
-} from "node:fs";
+import { readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { App, PROGRAM } from "./harness";
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      const environ = readFileSync(`/proc/${entry}/environ`, "utf8").split(
-        "\0",
-      );
-      if (environ.includes(`HOME=${app.home}`)) return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
+import { App, waitUntil } from "./harness";
+import { programPid, stopProgram, webProcesses } from "./programWindows";
 
 /** How many descriptors of the program lead to `file`. */
 function descriptorsOf(program: number, file: string): number {
@@ -42,35 +19,6 @@ function descriptorsOf(program: number, file: string): number {
     }
   }
   return count;
-}
-
-/** The live web processes the program started. */
-function webProcesses(program: number): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const m = /^\d+ \((.*)\) (\S) (\d+)/.exec(stat);
-      if (!m || m[2] === "Z" || Number(m[3]) !== program) continue;
-      if (m[1].startsWith("WebKitWebProces")) found.push(Number(entry));
-    } catch {
-      // gone
-    }
-  }
-  return found;
-}
-
-async function waitUntil(
-  check: () => boolean,
-  timeoutMs: number,
-  what: string,
-): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
 }
 
 describe("files opened by a page", () => {
@@ -94,12 +42,7 @@ describe("files opened by a page", () => {
     writeFileSync(floaterFile, "RIFF floater");
   });
   after(async () => {
-    await app?.stop();
-    try {
-      process.kill(program, "SIGTERM"); // its WebDriver session ends with the killed web process
-    } catch {
-      // already gone with the driver
-    }
+    await stopProgram(app, program);
   });
 
   test("a reload closes the page's files and leaves the other window's open", async () => {

@@ -13,10 +13,15 @@ import {
   TRAY_HOST,
   programPid,
   type MappedWindow,
+  type Monitor,
+  overlapsAMonitor,
+  readyWithTray,
+  requireDesktop,
   savedRecordings,
   tray,
   trayEnv,
   viewableMainWindows,
+  windowOp,
 } from "./programWindows";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -36,13 +41,7 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     label: string,
     op: string,
     args: Record<string, unknown> = {},
-  ) =>
-    app.run<T>(
-      `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
-      label,
-      op,
-      args,
-    );
+  ) => windowOp<T>(app, label, op, args);
   const geometry = async (label: string): Promise<Geometry> => {
     const [visible, minimized, position] = await Promise.all([
       win<boolean>(label, "is_visible"),
@@ -110,18 +109,10 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     });
 
   before(async () => {
-    assert.ok(
-      process.env.TN_WINDOW_MANAGER,
-      "run inside tests/env/test-env.sh (window manager)",
-    );
-    assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+    requireDesktop();
     await bed.useStandIn();
     app = await bed.startApp();
-    trayEnv.TN_TRAY_ITEM_PID = String(programPid(app));
-    await app.waitFor(
-      "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
-      20000,
-    );
+    await readyWithTray(app);
   });
 
   after(async () => {
@@ -223,20 +214,8 @@ describe("floating widget, tray, links and quitting in the real program", () => 
     await win("main", "minimize");
     await waitWindow("main", { minimized: true }, 5000);
     await waitWindow("floater", { visible: true }, 2000);
-    const monitors = await win<
-      {
-        position: { x: number; y: number };
-        size: { width: number; height: number };
-      }[]
-    >("main", "available_monitors");
-    const onAMonitor = (w: MappedWindow) =>
-      monitors.some(
-        (m) =>
-          w.x < m.position.x + m.size.width &&
-          w.x + w.width > m.position.x &&
-          w.y < m.position.y + m.size.height &&
-          w.y + w.height > m.position.y,
-      );
+    const monitors = await win<Monitor[]>("main", "available_monitors");
+    const onAMonitor = (w: MappedWindow) => overlapsAMonitor(w, monitors);
     const pid = programPid(app);
     await clickInFloater("Start Recording");
     const seen: MappedWindow[][] = [];

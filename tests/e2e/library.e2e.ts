@@ -217,16 +217,19 @@ describe("recordings library", () => {
   });
 
   test("a local recording plays its audio from disk", async () => {
-    await go(app, `#/recordings/${localId}`);
-    await app.waitFor(
-      "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
-      20000,
-    );
-    await app.driver.findElement(By.css("button[aria-label=Play]")).click();
-    await app.waitFor(
-      "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
-      15000,
-    );
+    const openAndPlay = async () => {
+      await go(app, `#/recordings/${localId}`);
+      await app.waitFor(
+        "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
+        20000,
+      );
+      await app.driver.findElement(By.css("button[aria-label=Play]")).click();
+      await app.waitFor(
+        "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
+        15000,
+      );
+    };
+    await openAndPlay();
     const player = () =>
       app.run<{ src: string; at: number }>(
         "const a = document.querySelector('[data-testid=detail-audio]'); return { src: a.src, at: a.currentTime };",
@@ -244,16 +247,7 @@ describe("recordings library", () => {
     // Back from another screen, the audio plays again.
     await go(app, "#/history");
     await app.waitFor("!document.querySelector('[data-testid=detail-audio]')");
-    await go(app, `#/recordings/${localId}`);
-    await app.waitFor(
-      "document.querySelector('[data-testid=audio-total]')?.textContent === '0:02'",
-      20000,
-    );
-    await app.driver.findElement(By.css("button[aria-label=Play]")).click();
-    await app.waitFor(
-      "document.querySelector('[data-testid=detail-audio]').currentTime > 0",
-      15000,
-    );
+    await openAndPlay();
     assert.equal(
       await app.run<boolean>(`return ${bodyHas("Could not play")}`),
       false,

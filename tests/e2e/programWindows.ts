@@ -35,6 +35,77 @@ export function programPid(app: App): number {
   throw new Error("the program's process was not found");
 }
 
+/** The live web processes the program started (WebKit names them WebKitWebProcess). */
+export function webProcesses(program: number): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const m = /^\d+ \((.*)\) (\S) (\d+)/.exec(stat);
+      if (!m || m[2] === "Z" || Number(m[3]) !== program) continue;
+      if (m[1].startsWith("WebKitWebProces")) found.push(Number(entry));
+    } catch {
+      // gone
+    }
+  }
+  return found;
+}
+
+/** Calls the window operation `op` ("is_visible", "hide", …) on the window `label`. */
+export function windowOp<T>(
+  app: App,
+  label: string,
+  op: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  return app.run<T>(
+    `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
+    label,
+    op,
+    args,
+  );
+}
+
+/** Fails unless run inside the test environment's window manager and tray host. */
+export function requireDesktop(): void {
+  assert.ok(
+    process.env.TN_WINDOW_MANAGER,
+    "run inside tests/env/test-env.sh (window manager)",
+  );
+  assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+}
+
+/**
+ * Points the tray commands at the started program and waits for its pages; returns the
+ * program's process id.
+ */
+export async function readyWithTray(app: App): Promise<number> {
+  const pid = programPid(app);
+  trayEnv.TN_TRAY_ITEM_PID = String(pid);
+  await app.waitFor(
+    "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
+    20000,
+  );
+  return pid;
+}
+
+/**
+ * Stops `app` and then the program itself: its WebDriver session ends when a web process is
+ * killed, so stopping the session alone may leave the program running.
+ */
+export async function stopProgram(
+  app: App | undefined,
+  program: number,
+): Promise<void> {
+  await app?.stop();
+  try {
+    process.kill(program, "SIGTERM");
+  } catch {
+    // already gone with the driver
+  }
+}
+
 export function running(pid: number): boolean {
   try {
     return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
@@ -50,6 +121,26 @@ export interface MappedWindow {
   y: number;
   width: number;
   height: number;
+}
+
+/** A monitor as the window service reports it. */
+export interface Monitor {
+  position: { x: number; y: number };
+  size: { width: number; height: number };
+}
+
+/** Whether any part of the window `w` lies on one of `monitors`. */
+export function overlapsAMonitor(
+  w: { x: number; y: number; width: number; height: number },
+  monitors: Monitor[],
+): boolean {
+  return monitors.some(
+    (m) =>
+      w.x < m.position.x + m.size.width &&
+      w.x + w.width > m.position.x &&
+      w.y < m.position.y + m.size.height &&
+      w.y + w.height > m.position.y,
+  );
 }
 
 /**

@@ -2,55 +2,9 @@
 // the pages when it ends.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync, realpathSync } from "node:fs";
-import { App, PROGRAM, runProcess } from "./harness";
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      const environ = readFileSync(`/proc/${entry}/environ`, "utf8").split(
-        "\0",
-      );
-      if (environ.includes(`HOME=${app.home}`)) return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
-
-/** The live web processes the program started (WebKit names them WebKitWebProcess). */
-function webProcesses(program: number): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const m = /^\d+ \((.*)\) (\S) (\d+)/.exec(stat);
-      if (!m || m[2] === "Z" || Number(m[3]) !== program) continue;
-      if (m[1].startsWith("WebKitWebProces")) found.push(Number(entry));
-    } catch {
-      // gone
-    }
-  }
-  return found;
-}
-
-async function waitUntil(
-  check: () => boolean,
-  timeoutMs: number,
-  what: string,
-): Promise<void> {
-  const deadline = Date.now() + timeoutMs;
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+import { readFileSync } from "node:fs";
+import { App, runProcess, waitUntil } from "./harness";
+import { programPid, stopProgram, webProcesses } from "./programWindows";
 
 describe("the web process", () => {
   let app: App;
@@ -67,12 +21,7 @@ describe("the web process", () => {
     await app.switchToWindow("main");
   });
   after(async () => {
-    await app?.stop();
-    try {
-      process.kill(program, "SIGTERM"); // its WebDriver session ended with the killed web process
-    } catch {
-      // already gone with the driver
-    }
+    await stopProgram(app, program);
   });
 
   test("both windows' pages run in one web process", async () => {

@@ -3,34 +3,20 @@
 // stays parked off screen, and a widget start that does not take shows why.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, realpathSync } from "node:fs";
-import { App, PROGRAM, runProcess } from "./harness";
+import { App, runProcess, waitUntil as waitFor } from "./harness";
 import { PagesTestBed, click } from "./pagesSupport";
+import {
+  TRAY_HOST,
+  type Monitor,
+  overlapsAMonitor,
+  readyWithTray,
+  requireDesktop,
+  tray,
+  trayEnv,
+  windowOp,
+} from "./programWindows";
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-const TRAY_HOST = process.env.TN_TRAY_HOST ?? "";
-const trayEnv: Record<string, string> = {};
 const HAND_OVER = 'button[aria-label="Show floating control bar"]';
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      if (
-        readFileSync(`/proc/${entry}/environ`, "utf8")
-          .split("\0")
-          .includes(`HOME=${app.home}`)
-      )
-        return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
 
 interface XWindow {
   id: string;
@@ -71,43 +57,20 @@ describe("windows that cannot be lost", () => {
   const bed = new PagesTestBed();
   let app: App;
   let pid: number;
-  let monitors: {
-    position: { x: number; y: number };
-    size: { width: number; height: number };
-  }[];
+  let monitors: Monitor[];
 
   const win = <T>(
     label: string,
     op: string,
     args: Record<string, unknown> = {},
-  ) =>
-    app.run<T>(
-      `return await window.__tn.invoke("plugin:window|" + arguments[1], { label: arguments[0], ...arguments[2] });`,
-      label,
-      op,
-      args,
-    );
-  const waitUntil = async (
+  ) => windowOp<T>(app, label, op, args);
+  const waitUntil = (
     what: string,
     check: () => Promise<boolean>,
     timeoutMs = 10000,
-  ) => {
-    const deadline = Date.now() + timeoutMs;
-    while (!(await check())) {
-      if (Date.now() > deadline)
-        throw new Error(`timed out waiting for ${what}`);
-      await sleep(50);
-    }
-  };
+  ) => waitFor(check, timeoutMs, what);
   const visible = (label: string) => win<boolean>(label, "is_visible");
-  const onAMonitor = (w: XWindow) =>
-    monitors.some(
-      (m) =>
-        w.x < m.position.x + m.size.width &&
-        w.x + w.width > m.position.x &&
-        w.y < m.position.y + m.size.height &&
-        w.y + w.height > m.position.y,
-    );
+  const onAMonitor = (w: XWindow) => overlapsAMonitor(w, monitors);
   /** The main window (the large one) as the X server shows it, when it is mapped. */
   const mappedMain = async () =>
     (await xWindows(pid)).find((w) => w.viewable && w.width >= 500);
@@ -117,10 +80,6 @@ describe("windows that cannot be lost", () => {
     );
     assert.ok(floater, "the widget is mapped");
     return floater.id;
-  };
-  const tray = async (...args: string[]) => {
-    const { code, output } = await runProcess(TRAY_HOST, args, trayEnv);
-    assert.equal(code, 0, output);
   };
   const clickInFloater = async (label: string) => {
     await app.switchToWindow("floater");
@@ -134,19 +93,10 @@ describe("windows that cannot be lost", () => {
   };
 
   before(async () => {
-    assert.ok(
-      process.env.TN_WINDOW_MANAGER,
-      "run inside tests/env/test-env.sh",
-    );
-    assert.ok(TRAY_HOST, "run inside tests/env/test-env.sh (tray host)");
+    requireDesktop();
     await bed.useStandIn();
     app = await bed.startApp();
-    pid = programPid(app);
-    trayEnv.TN_TRAY_ITEM_PID = String(pid);
-    await app.waitFor(
-      "window.__tnRecorder && window.__tnPages && window.__tnPages.session().hydrated",
-      20000,
-    );
+    pid = await readyWithTray(app);
     monitors = await win("main", "available_monitors");
     await waitUntil(
       "the tray icon",

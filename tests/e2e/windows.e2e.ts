@@ -3,49 +3,10 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { readdirSync, readFileSync, realpathSync } from "node:fs";
-import { App, PROGRAM } from "./harness";
+import { App, waitUntil } from "./harness";
+import { programPid, running } from "./programWindows";
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-/** The program's process id, found by its private home folder. */
-function programPid(app: App): number {
-  const exe = realpathSync(PROGRAM);
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (realpathSync(`/proc/${entry}/exe`) !== exe) continue;
-      const environ = readFileSync(`/proc/${entry}/environ`, "utf8").split(
-        "\0",
-      );
-      if (environ.includes(`HOME=${app.home}`)) return Number(entry);
-    } catch {
-      // gone or not ours
-    }
-  }
-  throw new Error("the program's process was not found");
-}
-
-function alive(pid: number): boolean {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return !/^\d+ \(.*\) Z/.test(stat);
-  } catch {
-    return false;
-  }
-}
-
-async function waitUntil(
-  check: () => boolean | Promise<boolean>,
-  timeoutMs: number,
-  what: string,
-) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await check())) {
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 // The main page's own close handler (the quit flow) is taken away first: these tests drive the
 // shell's close requests with a listener of their own.
@@ -330,7 +291,7 @@ describe("the close request", () => {
         `window.__tn.invoke("plugin:window|close", { label: "main" }); return null;`,
       )
       .catch(() => undefined);
-    await waitUntil(() => !alive(pid), 10000, "the program to end");
+    await waitUntil(() => !running(pid), 10000, "the program to end");
   });
 });
 
@@ -346,13 +307,13 @@ describe("terminate requests", () => {
         { reason: "terminate" },
       ]);
       await sleep(1000);
-      assert.ok(alive(pid), "the program ended before its page decided");
+      assert.ok(running(pid), "the program ended before its page decided");
       await app
         .run(
           `window.__tn.invoke("plugin:window|destroy", { label: "main" }); return null;`,
         )
         .catch(() => undefined);
-      await waitUntil(() => !alive(pid), 10000, "the program to end");
+      await waitUntil(() => !running(pid), 10000, "the program to end");
     } finally {
       await app.stop();
     }
@@ -370,7 +331,7 @@ describe("terminate requests", () => {
       );
       process.kill(pid, "SIGTERM");
       // Ending at once means well before the default bound (35 s) the shell would otherwise wait.
-      await waitUntil(() => !alive(pid), 20000, "the program to end");
+      await waitUntil(() => !running(pid), 20000, "the program to end");
     } finally {
       await app.stop();
     }
@@ -385,7 +346,7 @@ describe("terminate requests", () => {
       process.kill(pid, "SIGTERM");
       await app.waitFor("window.__closeRequests.length === 1", 5000);
       await waitUntil(
-        () => !alive(pid),
+        () => !running(pid),
         10000,
         "the program to end after the bound",
       );

@@ -63,6 +63,13 @@ export interface SavingTestBed {
     headers: [string, string][];
     body: Uint8Array | null;
   }[];
+  /**
+   * Forgets what earlier tests left: the stand-in's data, the shell's settings, every file,
+   * failure rule and recorded call or request.
+   */
+  reset(): Promise<void>;
+  /** Signs `email` (a seeded account) in: a fresh token for it in the auth store. */
+  signIn(email: string): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -260,13 +267,28 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     },
   );
 
+  const control = new StandInClient(standIn.origin);
   return {
     shell,
     fs,
     standIn,
-    control: new StandInClient(standIn.origin),
+    control,
     shellRequests,
     hold,
+    async reset() {
+      await control.reset();
+      shell.settings.clear();
+      fs.files.clear();
+      fs.failing.length = 0;
+      fs.calls.length = 0;
+      shell.calls.length = 0;
+      shellRequests.length = 0;
+    },
+    async signIn(email) {
+      const { useAuthStore } = await import("../session/auth/authStore");
+      const { token, user } = await control.mintToken(email);
+      useAuthStore.setState({ token, user, hydrated: true });
+    },
     async close() {
       restoreTransport();
       shell.restore();

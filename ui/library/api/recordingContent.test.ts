@@ -16,14 +16,12 @@ import {
 
 let bed: SavingTestBed;
 let content: typeof import("./recordingContent");
-let auth: typeof import("../../session/auth/authStore");
 const mine = "/home/tester/Downloads/TavroNotes/1/r1";
 const theirs = "/home/tester/Downloads/TavroNotes/2/r2";
 
 beforeAll(async () => {
   bed = await startSavingTestBed();
   content = await import("./recordingContent");
-  auth = await import("../../session/auth/authStore");
   for (const folder of [mine, theirs]) {
     bed.fs.dirs.add(folder);
     bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array([1, 2, 3]));
@@ -46,8 +44,7 @@ afterAll(async () => {
 beforeEach(async () => {
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   bed.fs.calls.length = 0;
-  const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
-  auth.useAuthStore.setState({ token, user, hydrated: true });
+  await bed.signIn(SEED_EMAILS.individual);
 });
 
 const local = (audio: string | null, transcript: string | null) => ({

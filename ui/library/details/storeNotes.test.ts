@@ -17,9 +17,7 @@ const encode = (value: unknown) =>
 beforeAll(async () => {
   bed = await startSavingTestBed();
   notes = await import("./storeNotes");
-  const auth = await import("../../session/auth/authStore");
-  const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
-  auth.useAuthStore.setState({ token, user, hydrated: true });
+  await bed.signIn(SEED_EMAILS.individual);
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   // Starting an in-process service and importing the modules is slow on a busy machine.
 }, 60000);

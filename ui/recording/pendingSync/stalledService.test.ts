@@ -20,7 +20,6 @@ let bed: SavingTestBed;
 let entries: typeof import("./pendingEntries");
 let run: typeof import("./syncRun");
 let client: typeof import("../../session/api/apiClient");
-let auth: typeof import("../../session/auth/authStore");
 
 const USER = "1";
 const root = `/home/tester/Downloads/TavroNotes/${USER}`;
@@ -30,20 +29,16 @@ beforeAll(async () => {
   entries = await import("./pendingEntries");
   run = await import("./syncRun");
   client = await import("../../session/api/apiClient");
-  auth = await import("../../session/auth/authStore");
 }, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
   await bed.close();
 });
 beforeEach(async () => {
-  await bed.control.reset();
-  bed.shell.settings.clear();
-  bed.fs.files.clear();
+  await bed.reset();
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
-  const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
-  auth.useAuthStore.setState({ token, user, hydrated: true });
+  await bed.signIn(SEED_EMAILS.individual);
 });
 
 async function queueLocal(id: string): Promise<void> {

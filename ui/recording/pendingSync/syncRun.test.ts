@@ -43,18 +43,12 @@ afterAll(async () => {
   await bed.close();
 });
 beforeEach(async () => {
-  await bed.control.reset();
-  bed.shell.settings.clear();
-  bed.fs.files.clear();
-  bed.fs.failing.length = 0;
-  bed.shell.calls.length = 0;
-  bed.shellRequests.length = 0;
+  await bed.reset();
   reported = [];
   alerts.useAlertStore.setState({ queue: [] });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
-  const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
-  auth.useAuthStore.setState({ token, user, hydrated: true });
+  await bed.signIn(SEED_EMAILS.individual);
 });
 
 /** Queues a recording whose files exist, as a save would have left it. */

@@ -56,13 +56,9 @@ afterAll(async () => {
   await bed.close();
 });
 beforeEach(async () => {
-  await bed.control.reset();
-  bed.shell.settings.clear();
-  bed.fs.files.clear();
-  bed.fs.failing.length = 0;
+  await bed.reset();
   notified = [];
   reported = [];
-  bed.shell.calls.length = 0;
   useStoragePreference("local");
   releaseKeyring = () => undefined;
   alerts.useAlertStore.setState({ queue: [] });
@@ -70,8 +66,7 @@ beforeEach(async () => {
   recording.useRecordingStore.setState({ saveFailure: null });
   vi.spyOn(console, "warn").mockImplementation(() => undefined);
   vi.spyOn(console, "error").mockImplementation(() => undefined);
-  const { token, user } = await bed.control.mintToken(SEED_EMAILS.individual);
-  auth.useAuthStore.setState({ token, user, hydrated: true });
+  await bed.signIn(SEED_EMAILS.individual);
 });
 
 function useStoragePreference(preference: "local" | "drive"): void {
@@ -598,10 +593,7 @@ describe("what the queued entry carries from the start", () => {
   );
 
   it("the organisation's policy still moves a recording chosen for this computer to its cloud", async () => {
-    const { token, user } = await bed.control.mintToken(
-      SEED_EMAILS.enterpriseMember,
-    );
-    auth.useAuthStore.setState({ token, user });
+    await bed.signIn(SEED_EMAILS.enterpriseMember);
     const { saver, id } = reviewing(8000);
     await bed.control.addFaultRule({
       path: "/database/cloud/upload",
