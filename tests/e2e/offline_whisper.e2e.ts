@@ -30,6 +30,9 @@ describe("on-device transcription through the page", () => {
     execFileSync("sox", [raw, "-r", "16000", "-c", "1", "-b", "16", speech]);
     wav = [...readFileSync(speech)];
     app = await App.start({ env: { TN_RESOURCE_DIR: resources } });
+    // Transcriptions on a busy two-core machine can outlast WebDriver's default 30 s script
+    // time-out; each script here ends with the engine's answer.
+    await app.driver.manage().setTimeouts({ script: 180000 });
   });
 
   after(async () => {

@@ -29,6 +29,11 @@ async function requestLoginCode(app: App, email: string): Promise<number> {
 }
 
 async function typeCode(app: App, code: string): Promise<void> {
+  // The code can reach the service's mailbox before the page has drawn the code fields.
+  await app.waitFor(
+    "!!document.querySelector('[aria-label=\"Digit 1\"]')",
+    20000,
+  );
   const first = await app.driver.findElement(By.css('[aria-label="Digit 1"]'));
   await first.sendKeys(...code.split(""));
 }
