@@ -8,7 +8,7 @@ import { initShareLinks } from "./shell/deepLinks/shareLinks";
 import { installCloseHandler } from "./shell/frame/closeHandler";
 import type { StartupHooks } from "./shell/frame/startup";
 import { watchMainMinimize } from "./shell/floater/minimizeWatcher";
-import { bindRecordingBridge } from "./shell/floater/recordingBridge";
+import { bindRecordingBridge } from "./recording/session/recordingBridge";
 import { initRecordingWindowSync } from "./shell/floater/recordingSync";
 import { setupTray } from "./shell/tray/setupTray";
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { installFakeShell, type FakeShell } from "./testing/fakeShell";
 import { encodeFormData, nativeFetch } from "./http";
 
 let shell: FakeShell;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { installFakeShell, type FakeShell } from "./testing/fakeShell";
 import { exit, relaunch } from "./process";
 
 let shell: FakeShell;

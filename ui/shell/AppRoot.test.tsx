@@ -7,13 +7,13 @@ import {
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetSettingsStoreForTest } from "../native/store";
-import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { installFakeShell, type FakeShell } from "../native/testing/fakeShell";
 import { useAuthStore } from "../session/auth/authStore";
 import { SIGNING_OUT_TEXT } from "../session/auth/SigningOutNotice";
 import { AppRoot, type AppRootProps } from "./AppRoot";
-import { showAlert, useAlertStore } from "./alerts/alertStore";
+import { showAlert, useAlertStore } from "../common/alerts/alertStore";
 import { resetStartupForTest } from "./frame/startup";
-import type { RecordingStatus } from "./frame/recordingStatus";
+import type { RecordingStatus } from "../common/windows/recordingStatus";
 import type { ScreenTable } from "./frame/routes";
 
 let shell: FakeShell;

@@ -5,7 +5,7 @@ import { currentWindowLabel } from "../native/window";
 import { queryClient } from "../session/api/queryClient";
 import { SigningOutNotice } from "../session/auth/SigningOutNotice";
 import { EnterpriseStorageGate } from "../session/storageGate/EnterpriseStorageGate";
-import { AlertHost } from "./alerts/AlertHost";
+import { AlertHost } from "../common/alerts/AlertHost";
 import { ErrorBoundary } from "./frame/ErrorBoundary";
 import {
   FrameServicesContext,

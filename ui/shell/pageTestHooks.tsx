@@ -9,7 +9,7 @@ import {
   type DriveProvider,
 } from "../session/storage/driveConnection";
 import { captureTestHooks } from "../recording/capture/captureTestHooks";
-import { useAlertStore } from "./alerts/alertStore";
+import { useAlertStore } from "../common/alerts/alertStore";
 
 // Reached by the end-to-end tests only: present when the shell runs under test automation.
 

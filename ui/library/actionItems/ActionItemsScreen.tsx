@@ -10,8 +10,8 @@ import { AlertCircle, Filter, X } from "lucide-react";
 import { describeError } from "../../session/api/errorText";
 import { queryKeys } from "../../session/api/queryClient";
 import { useAuthStore } from "../../session/auth/authStore";
-import { Spinner } from "../../session/signin/Spinner";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { Spinner } from "../../common/components/Spinner";
+import { PageHeader } from "../../common/components/PageHeader";
 import {
   ACTION_ITEM_BUCKETS,
   ACTION_ITEMS_PAGE_SIZE,
@@ -37,7 +37,7 @@ import {
 import { DueDateFilterSheet } from "./DueDateFilterSheet";
 import { MemberPicker } from "./MemberPicker";
 import { RecordingActionItemsGroup } from "./RecordingActionItemsGroup";
-import { firstPageFailed } from "../api/firstPageFailed";
+import { firstPageFailed } from "../../recordings/api/firstPageFailed";
 
 type Filters = Record<ActionItemBucket, DueDateFilter>;
 const EMPTY_FILTERS: Filters = {

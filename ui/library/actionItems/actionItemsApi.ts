@@ -1,7 +1,7 @@
 import { apiClient } from "../../session/api/apiClient";
 import { isRecord } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
-import type { Pagination } from "../api/recordingTypes";
+import type { Pagination } from "../../recordings/model/recordingTypes";
 
 export type ActionItemBucket = "pending" | "overdue" | "completed";
 

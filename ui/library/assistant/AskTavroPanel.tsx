@@ -6,8 +6,8 @@ import {
   agentChat,
   createVectorDb,
   type ChatMessage as ChatEntry,
-} from "../api/agentApi";
-import type { TranscriptSegment } from "../api/transcript";
+} from "../../recordings/api/agentApi";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
 import { AssistantMarkdown } from "./AssistantMarkdown";
 import { TavroFace } from "./TavroFace";
 

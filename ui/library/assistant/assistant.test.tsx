@@ -6,7 +6,10 @@ import {
   waitFor,
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { apiClient } from "../../session/api/apiClient";
 import { useAuthStore } from "../../session/auth/authStore";
 import { AskTavroPanel } from "./AskTavroPanel";

@@ -1,9 +1,12 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { FileText, Paperclip, X } from "lucide-react";
-import { deleteAttachment, fetchAttachments } from "../api/recordingsApi";
-import type { Attachment } from "../api/recordingTypes";
-import { ConfirmDialog } from "../../shell/components/ConfirmDialog";
+import {
+  deleteAttachment,
+  fetchAttachments,
+} from "../../recordings/api/recordingsApi";
+import type { Attachment } from "../../recordings/model/recordingTypes";
+import { ConfirmDialog } from "../../common/components/ConfirmDialog";
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 

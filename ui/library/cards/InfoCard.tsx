@@ -1,9 +1,9 @@
 import { useState } from "react";
 import { Check, Cloud, Copy, HardDrive, Pencil, X } from "lucide-react";
-import type { RecordingInfo } from "../api/recordingTypes";
-import { recordedOnLabel } from "../api/sourcePlatform";
-import { parentFolder } from "../../recording/storage/pathText";
-import { storageLocationLabel } from "../../session/storage/recordingLocation";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import { recordedOnLabel } from "../../recordings/api/sourcePlatform";
+import { parentFolder } from "../../recordings/local/pathText";
+import { storageLocationLabel } from "../../recordings/api/recordingLocation";
 import { formatInfoDateTime } from "../recordings/timeTexts";
 import { Card } from "./CardParts";
 import { LocationCard } from "./LocationCard";

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Check, Copy, FolderOpen, HardDrive } from "lucide-react";
-import { revealFolder } from "../../recording/storage/localFolder";
-import { shortFolderPath } from "../../recording/storage/pathText";
+import { revealFolder } from "../../recordings/local/localFolder";
+import { shortFolderPath } from "../../recordings/local/pathText";
 import { useCopiedTick } from "./useCopiedTick";
 
 export interface LocationCardProps {

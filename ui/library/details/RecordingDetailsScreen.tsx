@@ -1,17 +1,17 @@
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useParams, useSearchParams } from "react-router-dom";
-import { recordingTags } from "../api/recordingTypes";
-import { PageHeader } from "../../shell/components/PageHeader";
-import { ConfirmDialog } from "../../shell/components/ConfirmDialog";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
+import { recordingTags } from "../../recordings/model/recordingTypes";
+import { PageHeader } from "../../common/components/PageHeader";
+import { ConfirmDialog } from "../../common/components/ConfirmDialog";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
 import { describeError, driveErrorMessage } from "../../session/api/errorText";
 import {
   isGoogleDriveRecording,
   isOneDriveRecording,
-} from "../../session/storage/recordingLocation";
+} from "../../recordings/api/recordingLocation";
 import { ActionItemsCard } from "../cards/ActionItemsCard";
-import { invalidateRecordings } from "../api/cache";
+import { invalidateRecordings } from "../../recordings/api/cache";
 import { AskTavroPanel } from "../assistant/AskTavroPanel";
 import {
   AttachmentsSection,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { RecordingInfo } from "../api/recordingTypes";
-import type { RecordingContent } from "../api/transcript";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import type { RecordingContent } from "../../recordings/model/transcript";
 import {
   contentLanguageOf,
   deriveDetail,

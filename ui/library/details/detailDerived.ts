@@ -1,9 +1,9 @@
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import {
   normalizeSegments,
   type RecordingContent,
   type TranscriptSegment,
-} from "../api/transcript";
+} from "../../recordings/model/transcript";
 import {
   actionItemsNoneFound,
   cleanActionItems,

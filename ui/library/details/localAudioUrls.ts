@@ -1,5 +1,5 @@
-import { readLocalAudio } from "../../recording/storage/localFolder";
-import { audioMimeType } from "../../recording/storage/pathText";
+import { readLocalAudio } from "../../recordings/local/localFolder";
+import { audioMimeType } from "../../recordings/local/pathText";
 
 interface Held {
   holders: number;

@@ -1,9 +1,12 @@
-import type { RecordingInfo, SpeakerMapping } from "../api/recordingTypes";
-import { normalizeSegments } from "../api/transcript";
+import type {
+  RecordingInfo,
+  SpeakerMapping,
+} from "../../recordings/model/recordingTypes";
+import { normalizeSegments } from "../../recordings/model/transcript";
 import {
   readLocalTranscript,
   updateLocalTranscript,
-} from "../../recording/storage/localTranscript";
+} from "../../recordings/local/localTranscript";
 import { ownLocalTranscriptFile } from "./storeNotes";
 
 /**

@@ -3,7 +3,7 @@ import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
 import { encodeMultipart } from "../../native/multipartBody";
-import { loadLocalAudio } from "../../recording/storage/localFolder";
+import { loadLocalAudio } from "../../recordings/local/localFolder";
 
 /** The service's speaker-separation job that rewrites a transcript. */
 export interface DiarizeJob {

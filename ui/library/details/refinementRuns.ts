@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 import { useAuthStore } from "../../session/auth/authStore";

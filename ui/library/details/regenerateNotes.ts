@@ -1,6 +1,12 @@
-import { generateActionItems, generateSummary } from "../api/agentApi";
-import type { RecordingInfo } from "../api/recordingTypes";
-import { transcriptToText, type TranscriptSegment } from "../api/transcript";
+import {
+  generateActionItems,
+  generateSummary,
+} from "../../recordings/api/agentApi";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import {
+  transcriptToText,
+  type TranscriptSegment,
+} from "../../recordings/model/transcript";
 import {
   NO_STORED_TRANSCRIPT,
   storeNotes,

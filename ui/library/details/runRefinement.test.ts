@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import type { DiarizeJob } from "./refineApi";
 import {
   JOB_TOO_LONG,

@@ -1,12 +1,12 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { SEED_EMAILS } from "../../../tests/service/state/seeds";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import {
   startSavingTestBed,
   TEST_DOWNLOADS,
   type SavingTestBed,
-} from "../../testing/savingTestBed";
+} from "../../recordings/testing/savingTestBed";
 
 let bed: SavingTestBed;
 let notes: typeof import("./storeNotes");

@@ -1,12 +1,12 @@
-import { ownLocalPath } from "../api/recordingContent";
-import { updateTranscriptContent } from "../api/recordingsApi";
-import type { RecordingInfo } from "../api/recordingTypes";
-import type { TranscriptSegment } from "../api/transcript";
-import { localFileExists } from "../../recording/storage/localFolder";
+import { ownLocalPath } from "../../recordings/api/recordingContent";
+import { updateTranscriptContent } from "../../recordings/api/recordingsApi";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
+import { localFileExists } from "../../recordings/local/localFolder";
 import {
   updateLocalTranscript,
   type LocalTranscriptFile,
-} from "../../recording/storage/localTranscript";
+} from "../../recordings/local/localTranscript";
 
 export const NO_STORED_TRANSCRIPT =
   "This recording has no stored transcript to update.";

@@ -2,7 +2,7 @@ import { renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const reads: string[] = [];
-vi.mock("../../recording/storage/localFolder", () => ({
+vi.mock("../../recordings/local/localFolder", () => ({
   readLocalAudio: vi.fn(async (path: string) => {
     reads.push(path);
     return path.endsWith("unreadable.wav") ? null : new Uint8Array([1, 2, 3]);

@@ -1,5 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { fetchAudioBlobUrl, isApiUrl } from "../api/recordingContent";
+import {
+  fetchAudioBlobUrl,
+  isApiUrl,
+} from "../../recordings/api/recordingContent";
 import { holdLocalAudio } from "./localAudioUrls";
 
 interface Fallback {

@@ -1,15 +1,18 @@
 import { useState } from "react";
 import { useNavigate } from "react-router-dom";
-import { invalidateRecordings } from "../api/cache";
+import { invalidateRecordings } from "../../recordings/api/cache";
 import {
   deleteRecording,
   deleteRecordingAudio,
   renameRecording,
   updateTranscriptSpeakers,
-} from "../api/recordingsApi";
-import type { RecordingInfo, SpeakerMapping } from "../api/recordingTypes";
-import type { TranscriptSegment } from "../api/transcript";
-import { discardPendingRecording } from "../../recording/pendingSync/pendingRows";
+} from "../../recordings/api/recordingsApi";
+import type {
+  RecordingInfo,
+  SpeakerMapping,
+} from "../../recordings/model/recordingTypes";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
+import { discardPendingRecording } from "../../recordings/pendingSync/pendingRows";
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 import { renameSpeakersLocally } from "./localSpeakers";

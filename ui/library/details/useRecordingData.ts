@@ -1,10 +1,10 @@
 import { useQuery } from "@tanstack/react-query";
-import { fetchRecordingContent } from "../api/recordingContent";
-import { fetchRecording } from "../api/recordingsApi";
-import type { RecordingInfo } from "../api/recordingTypes";
+import { fetchRecordingContent } from "../../recordings/api/recordingContent";
+import { fetchRecording } from "../../recordings/api/recordingsApi";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import { queryKeys } from "../../session/api/queryClient";
-import { pendingEntryToRecording } from "../../recording/pendingSync/pendingRows";
-import { findPendingEntry } from "../../recording/pendingSync/pendingSyncStore";
+import { pendingEntryToRecording } from "../../recordings/pendingSync/pendingRows";
+import { findPendingEntry } from "../../recordings/pendingSync/pendingSyncStore";
 import { ownLocalTranscriptFile } from "./storeNotes";
 
 /** The record, read from the service, or from the pending-sync queue when the service has none. */

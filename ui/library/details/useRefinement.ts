@@ -1,4 +1,4 @@
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import {
   IDLE_REFINEMENT,
   closeRefinementResult,

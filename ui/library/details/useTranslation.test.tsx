@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { apiClient } from "../../session/api/apiClient";
-import type { RecordingContent } from "../api/transcript";
+import type { RecordingContent } from "../../recordings/model/transcript";
 import { useTranslation, type TranslateCard } from "./useTranslation";
 
 const cloud = {

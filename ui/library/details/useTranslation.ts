@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import type { RecordingInfo } from "../api/recordingTypes";
-import type { RecordingContent } from "../api/transcript";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import type { RecordingContent } from "../../recordings/model/transcript";
 import { describeError } from "../../session/api/errorText";
 import { queryClient, queryKeys } from "../../session/api/queryClient";
 import { cleanActionItems, cleanSummary } from "../cards/placeholders";

@@ -1,21 +1,21 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router-dom";
 import { Loader2, Mic, Search, X } from "lucide-react";
-import { invalidateRecordings } from "../api/cache";
+import { invalidateRecordings } from "../../recordings/api/cache";
 import { cancelRefinement } from "../details/refinementRuns";
-import { firstPageFailed } from "../api/firstPageFailed";
-import { deleteRecording } from "../api/recordingsApi";
-import type { RecordingInfo } from "../api/recordingTypes";
-import { sourceLabel } from "../api/sourcePlatform";
+import { firstPageFailed } from "../../recordings/api/firstPageFailed";
+import { deleteRecording } from "../../recordings/api/recordingsApi";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
+import { sourceLabel } from "../../recordings/api/sourcePlatform";
 import {
   pendingEntryToRecording,
   discardPendingRecording,
-} from "../../recording/pendingSync/pendingRows";
-import { usePendingSyncStore } from "../../recording/pendingSync/pendingSyncStore";
+} from "../../recordings/pendingSync/pendingRows";
+import { usePendingSyncStore } from "../../recordings/pendingSync/pendingSyncStore";
 import { startRecording } from "../../recording/session/recorder";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import { ConfirmDialog } from "../../shell/components/ConfirmDialog";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import { ConfirmDialog } from "../../common/components/ConfirmDialog";
+import { PageHeader } from "../../common/components/PageHeader";
 import { describeError } from "../../session/api/errorText";
 import { useAuthStore } from "../../session/auth/authStore";
 import type { RecordingSectionId } from "../widgets/recordingSections";

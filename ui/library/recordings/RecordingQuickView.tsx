@@ -7,10 +7,13 @@ import {
   Users,
   X,
 } from "lucide-react";
-import { fetchRecordingContent } from "../api/recordingContent";
+import { fetchRecordingContent } from "../../recordings/api/recordingContent";
 import { AskTavroPanel } from "../assistant/AskTavroPanel";
-import { fetchRecording, updateTranscriptSpeakers } from "../api/recordingsApi";
-import type { SpeakerMapping } from "../api/recordingTypes";
+import {
+  fetchRecording,
+  updateTranscriptSpeakers,
+} from "../../recordings/api/recordingsApi";
+import type { SpeakerMapping } from "../../recordings/model/recordingTypes";
 import { writeTextFile } from "../../native/fs";
 import { save } from "../../native/dialog";
 import { describeError } from "../../session/api/errorText";

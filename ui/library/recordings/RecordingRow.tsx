@@ -7,12 +7,15 @@ import {
   Share2,
   UploadCloud,
 } from "lucide-react";
-import { recordingTags, type RecordingInfo } from "../api/recordingTypes";
+import {
+  recordingTags,
+  type RecordingInfo,
+} from "../../recordings/model/recordingTypes";
 import {
   LOCAL_DEVICE_LABEL,
   localSourceLabel,
   storageLocationLabel,
-} from "../../session/storage/recordingLocation";
+} from "../../recordings/api/recordingLocation";
 import { RecordingActionsMenu } from "../widgets/RecordingActionsMenu";
 import type { RecordingSectionId } from "../widgets/recordingSections";
 import { SourceBadge } from "../widgets/SourceBadge";

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { Database } from "lucide-react";
-import { fetchStats } from "../api/recordingsApi";
+import { fetchStats } from "../../recordings/api/recordingsApi";
 import { queryKeys } from "../../session/api/queryClient";
 import { usesManagedS3 } from "../../session/storage/recordingPolicy";
 import { fetchRecordingPolicy } from "../../session/storage/storageApi";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import {
   composeRows,
   isOnOtherDevice,

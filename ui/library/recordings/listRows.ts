@@ -1,4 +1,7 @@
-import { recordingTags, type RecordingInfo } from "../api/recordingTypes";
+import {
+  recordingTags,
+  type RecordingInfo,
+} from "../../recordings/model/recordingTypes";
 
 /** Whether each local recording's transcript file is on this computer, by id. */
 export type LocalAvailability = Readonly<Record<string, boolean>>;

@@ -1,4 +1,4 @@
-import type { TranscriptSegment } from "../api/transcript";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
 import { formatClock } from "./timeTexts";
 
 /** The text file of a transcript: title and date lines, a blank line, one line per segment. */

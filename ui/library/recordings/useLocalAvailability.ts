@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import { ownLocalTranscriptFile } from "../details/storeNotes";
 import { rowsToCheck, type LocalAvailability } from "./listRows";
 

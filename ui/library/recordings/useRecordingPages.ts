@@ -1,6 +1,6 @@
 import { useInfiniteQuery } from "@tanstack/react-query";
-import { fetchRecordings } from "../api/recordingsApi";
-import type { RecordingsPage } from "../api/recordingTypes";
+import { fetchRecordings } from "../../recordings/api/recordingsApi";
+import type { RecordingsPage } from "../../recordings/model/recordingTypes";
 import { queryKeys } from "../../session/api/queryClient";
 
 export const RECORDINGS_PAGE_SIZE = 20;

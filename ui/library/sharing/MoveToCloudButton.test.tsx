@@ -1,13 +1,18 @@
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { apiClient } from "../../session/api/apiClient";
 import { useAuthStore } from "../../session/auth/authStore";
-import type { RecordingInfo } from "../api/recordingTypes";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import { MoveToCloudButton } from "./MoveToCloudButton";
 
 const upload = vi.hoisted(() => vi.fn());
-vi.mock("../api/saveCalls", () => ({ uploadRecordingToCloud: upload }));
+vi.mock("../../recordings/api/saveCalls", () => ({
+  uploadRecordingToCloud: upload,
+}));
 
 const ROOT = "/home/u/Downloads/TavroNotes/1";
 let shell: FakeShell;

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { ChevronRight, CloudUpload, X } from "lucide-react";
 import { useAuthStore } from "../../session/auth/authStore";
 import { isEnterprisePlan } from "../../session/auth/roles";
-import { Spinner } from "../../session/signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import {
   mustUseCloud,
   type RecordingPolicy,
@@ -12,14 +12,17 @@ import {
   fetchOneDriveStatus,
   fetchRecordingPolicy,
 } from "../../session/storage/storageApi";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import type { AlertType } from "../../shell/alerts/alertStore";
-import { removePendingEntry } from "../../recording/pendingSync/pendingEntries";
-import { refreshPendingView } from "../../recording/pendingSync/pendingSyncStore";
-import { deleteLocalFiles } from "../../recording/storage/localFolder";
-import { uploadRecordingToCloud } from "../api/saveCalls";
-import { recordingTags, type RecordingInfo } from "../api/recordingTypes";
-import { normalizeSegments } from "../api/transcript";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import type { AlertType } from "../../common/alerts/alertStore";
+import { removePendingEntry } from "../../recordings/pendingSync/pendingEntries";
+import { refreshPendingView } from "../../recordings/pendingSync/pendingSyncStore";
+import { deleteLocalFiles } from "../../recordings/local/localFolder";
+import { uploadRecordingToCloud } from "../../recordings/api/saveCalls";
+import {
+  recordingTags,
+  type RecordingInfo,
+} from "../../recordings/model/recordingTypes";
+import { normalizeSegments } from "../../recordings/model/transcript";
 import { cloudTargetsFor } from "./cloudTargets";
 import { readOwnLocalRecording } from "./localRecordingFiles";
 import type { CloudTarget } from "./shareApi";

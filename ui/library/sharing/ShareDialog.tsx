@@ -16,18 +16,18 @@ import { writeFile } from "../../native/fs";
 import { describeError } from "../../session/api/errorText";
 import { shellFetch } from "../../session/api/shellFetch";
 import { useAuthStore } from "../../session/auth/authStore";
-import { Spinner } from "../../session/signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import {
   isGoogleDriveRecording,
   isOneDriveRecording,
-} from "../../session/storage/recordingLocation";
-import { audioMimeType } from "../../recording/storage/pathText";
+} from "../../recordings/api/recordingLocation";
+import { audioMimeType } from "../../recordings/local/pathText";
 import {
   fetchGoogleDriveFile,
   fetchOneDriveFile,
   fetchPlatformS3Access,
-} from "../api/recordingsApi";
-import type { RecordingInfo } from "../api/recordingTypes";
+} from "../../recordings/api/recordingsApi";
+import type { RecordingInfo } from "../../recordings/model/recordingTypes";
 import { readOwnLocalRecording } from "./localRecordingFiles";
 import {
   createShareLink,

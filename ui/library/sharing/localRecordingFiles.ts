@@ -2,11 +2,11 @@ import { useAuthStore } from "../../session/auth/authStore";
 import {
   isInUserRecordingsFolder,
   readLocalAudio,
-} from "../../recording/storage/localFolder";
+} from "../../recordings/local/localFolder";
 import {
   readLocalTranscript,
   type LocalTranscriptFile,
-} from "../../recording/storage/localTranscript";
+} from "../../recordings/local/localTranscript";
 
 /** A path from a service record, kept only when it lies inside the signed-in user's recordings folder. */
 export async function ownLocalPath(

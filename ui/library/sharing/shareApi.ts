@@ -2,7 +2,7 @@ import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
 import { isRecord } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
-import { invalidateStats } from "../api/cache";
+import { invalidateStats } from "../../recordings/api/cache";
 
 export const SHARE_LINK_HOURS = 24;
 

@@ -1,5 +1,8 @@
 import { isRecord } from "../../session/api/apiErrorBody";
-import { normalizeSegments, type TranscriptSegment } from "../api/transcript";
+import {
+  normalizeSegments,
+  type TranscriptSegment,
+} from "../../recordings/model/transcript";
 import { cleanActionItems, cleanSummary } from "../cards/placeholders";
 
 export interface SharedAttachment {

@@ -10,7 +10,7 @@ import {
   recordedOnLabel,
   sourceKindLabel,
   type RecordingSource,
-} from "../api/sourcePlatform";
+} from "../../recordings/api/sourcePlatform";
 
 const SOURCE_ICONS: Record<RecordingSource, LucideIcon> = {
   mobile: Smartphone,

@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { deliverForTest } from "../../native/bridge";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { SystemAudioMixer } from "./systemAudioMixer";
 
 const ramp = (n: number, from = 0): Float32Array =>

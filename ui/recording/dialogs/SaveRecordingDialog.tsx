@@ -8,7 +8,7 @@ import {
   Smartphone,
   X,
 } from "lucide-react";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
 import {
   policyStorageLabel,
   mustUseCloud,

@@ -2,8 +2,11 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { apiClient } from "../../session/api/apiClient";
 import type { RecordingPolicy } from "../../session/storage/recordingPolicy";
-import { startHttpStub, type HttpStub } from "../../testing/httpStub";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import { startHttpStub, type HttpStub } from "../../native/testing/httpStub";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import {
   addCustomTag,
   decideSave,

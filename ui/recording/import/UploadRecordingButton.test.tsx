@@ -1,7 +1,10 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { UploadRecordingButton } from "./UploadRecordingButton";
 import {
   usePickedImportStore,

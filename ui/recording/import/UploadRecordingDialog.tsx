@@ -1,5 +1,5 @@
 import { CheckCircle2, FileAudio, Globe, Upload } from "lucide-react";
-import { Spinner } from "../../session/signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import { IMPORT_MAX_BYTES } from "./importApi";
 import { uploadPhaseLabel } from "./importFlow";
 import { isUploadBusy, type UploadPhase } from "./uploadStore";

@@ -1,5 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { useAuthStore } from "../../session/auth/authStore";
 import {
   FILE_CHANGED_TEXT,
@@ -33,8 +36,10 @@ const saves = vi.hoisted(() => ({
   registerLocalRecording: vi.fn(),
   uploadRecordingToCloud: vi.fn(),
 }));
-vi.mock("../../library/api/saveCalls", () => saves);
-vi.mock("../../library/api/autoSummarize", () => ({ autoSummarize: vi.fn() }));
+vi.mock("../../recordings/api/saveCalls", () => saves);
+vi.mock("../../recordings/api/autoSummarize", () => ({
+  autoSummarize: vi.fn(),
+}));
 vi.mock("../../session/storage/saveDestination", () => ({
   resolveSaveDestination: async (l: string) => l,
 }));

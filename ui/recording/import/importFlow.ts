@@ -8,14 +8,14 @@ import {
   cloudProviderOf,
   type StorageLocation,
 } from "../../session/storage/storageLocation";
-import { autoSummarize } from "../../library/api/autoSummarize";
-import { invalidateRecordings } from "../../library/api/cache";
+import { autoSummarize } from "../../recordings/api/autoSummarize";
+import { invalidateRecordings } from "../../recordings/api/cache";
 import {
   registerLocalRecording,
   uploadRecordingToCloud,
-} from "../../library/api/saveCalls";
-import { normalizeSegments } from "../../library/api/transcript";
-import { saveRecordingLocally } from "../storage/localFolder";
+} from "../../recordings/api/saveCalls";
+import { normalizeSegments } from "../../recordings/model/transcript";
+import { saveRecordingLocally } from "../../recordings/local/localFolder";
 import {
   CHUNKED_UPLOAD_THRESHOLD_BYTES,
   IMPORT_EXTENSIONS,

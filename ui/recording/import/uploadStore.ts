@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { registerSignOutReset } from "../../session/auth/signOutResets";
-import type { TranscriptSegment } from "../../library/api/transcript";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
 
 export type UploadPhase =
   | "idle"

@@ -3,7 +3,7 @@ import { recorder } from "../session/recorder";
 import { defaultMeetingTitle } from "../session/recordingLimits";
 import { useRecordingStore } from "../store/recordingStore";
 import { RecordingSaveJobs } from "./recordingSaver";
-import { setSaveFailureReporter } from "./saveFailureReport";
+import { setSaveFailureReporter } from "../../recordings/pendingSync/saveFailureReport";
 
 let installed: RecordingSaveJobs | null = null;
 

@@ -13,19 +13,19 @@ import { SEED_EMAILS } from "../../../tests/service/state/seeds";
 import {
   startSavingTestBed,
   type SavingTestBed,
-} from "../../testing/savingTestBed";
+} from "../../recordings/testing/savingTestBed";
 import type { RecorderEnvironment } from "../session/recorderEnvironment";
 
 let bed: SavingTestBed;
 let saverModule: typeof import("./recordingSaver");
 let controllerModule: typeof import("../session/recordingController");
-let entries: typeof import("../pendingSync/pendingEntries");
+let entries: typeof import("../../recordings/pendingSync/pendingEntries");
 let auth: typeof import("../../session/auth/authStore");
 let recording: typeof import("../store/recordingStore");
-let alerts: typeof import("../../shell/alerts/alertStore");
+let alerts: typeof import("../../common/alerts/alertStore");
 let wav: typeof import("../capture/wav");
-let run: typeof import("../pendingSync/syncRun");
-let failures: typeof import("./saveFailureReport");
+let run: typeof import("../../recordings/pendingSync/syncRun");
+let failures: typeof import("../../recordings/pendingSync/saveFailureReport");
 let api: typeof import("../../session/api/apiClient");
 let languages: typeof import("../../session/language/languageStore");
 let reported: { recordingName: string; message: string }[] = [];
@@ -39,13 +39,13 @@ beforeAll(async () => {
   bed = await startSavingTestBed();
   saverModule = await import("./recordingSaver");
   controllerModule = await import("../session/recordingController");
-  entries = await import("../pendingSync/pendingEntries");
+  entries = await import("../../recordings/pendingSync/pendingEntries");
   auth = await import("../../session/auth/authStore");
   recording = await import("../store/recordingStore");
-  alerts = await import("../../shell/alerts/alertStore");
+  alerts = await import("../../common/alerts/alertStore");
   wav = await import("../capture/wav");
-  run = await import("../pendingSync/syncRun");
-  failures = await import("./saveFailureReport");
+  run = await import("../../recordings/pendingSync/syncRun");
+  failures = await import("../../recordings/pendingSync/saveFailureReport");
   api = await import("../../session/api/apiClient");
   languages = await import("../../session/language/languageStore");
   preferences = await import("../../session/storage/storagePreferenceStore");
@@ -512,7 +512,7 @@ describe("a save and a sync run never work on the same recording", () => {
 });
 
 /** The queue as stored in the settings, read while the queue's own writes may be held. */
-function storedQueue(): import("../pendingSync/pendingEntries").PendingSyncEntry[] {
+function storedQueue(): import("../../recordings/pendingSync/pendingEntries").PendingSyncEntry[] {
   const list = bed.shell.settings.get("pendingRecordingSync");
   return Array.isArray(list) ? list : [];
 }

@@ -2,7 +2,7 @@ import { describeError } from "../../session/api/errorText";
 import { useAuthStore } from "../../session/auth/authStore";
 import { useLanguageStore } from "../../session/language/languageStore";
 import type { StorageLocation } from "../../session/storage/storageLocation";
-import { syncPendingRecordings } from "../pendingSync/syncRun";
+import { syncPendingRecordings } from "../../recordings/pendingSync/syncRun";
 import type { RecordingController } from "../session/recordingController";
 import type { RecordingSaver } from "../session/recorderEnvironment";
 import { useRecordingStore } from "../store/recordingStore";

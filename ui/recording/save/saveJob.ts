@@ -1,11 +1,11 @@
-import { autoSummarize } from "../../library/api/autoSummarize";
-import { invalidateRecordings } from "../../library/api/cache";
-import type { TranscriptSegment } from "../../library/api/transcript";
+import { autoSummarize } from "../../recordings/api/autoSummarize";
+import { invalidateRecordings } from "../../recordings/api/cache";
+import type { TranscriptSegment } from "../../recordings/model/transcript";
 import {
   registerLocalRecording,
   uploadAttachment,
   uploadRecordingToCloud,
-} from "../../library/api/saveCalls";
+} from "../../recordings/api/saveCalls";
 import { useAuthStore } from "../../session/auth/authStore";
 import { resolveSaveDestination } from "../../session/storage/saveDestination";
 import {
@@ -19,7 +19,7 @@ import {
   saveAttachmentLocally,
   saveRecordingLocally,
   type LocalRecordingPaths,
-} from "../storage/localFolder";
+} from "../../recordings/local/localFolder";
 import {
   markPendingRefused,
   queuePendingRecording,
@@ -27,17 +27,17 @@ import {
   retargetPendingEntry,
   type ParkedAttachment,
   type PendingSyncKind,
-} from "../pendingSync/pendingEntries";
+} from "../../recordings/pendingSync/pendingEntries";
 import {
   clearSaveInFlight,
   markSaveInFlight,
-} from "../pendingSync/savesInFlight";
+} from "../../recordings/pendingSync/savesInFlight";
 import {
   isServiceUnreachable,
   needsSignIn,
   showSavedOnDeviceNotice,
   syncErrorText,
-} from "../pendingSync/syncErrors";
+} from "../../recordings/pendingSync/syncErrors";
 
 export const LIVE_AUDIO_FILE_NAME = "recording.wav";
 export const LIVE_RECORDING_TYPE = "live";

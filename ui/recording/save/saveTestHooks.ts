@@ -1,11 +1,11 @@
 import { injected } from "../../native/bridge";
-import { readPendingEntries } from "../pendingSync/pendingEntries";
-import { usePendingSyncStore } from "../pendingSync/pendingSyncStore";
-import { syncPendingRecordings } from "../pendingSync/syncRun";
-import { recordingsRootPath } from "../storage/localFolder";
+import { readPendingEntries } from "../../recordings/pendingSync/pendingEntries";
+import { usePendingSyncStore } from "../../recordings/pendingSync/pendingSyncStore";
+import { syncPendingRecordings } from "../../recordings/pendingSync/syncRun";
+import { recordingsRootPath } from "../../recordings/local/localFolder";
 import { recorder } from "../session/recorder";
 import { useRecordingStore } from "../store/recordingStore";
-import { useAlertStore } from "../../shell/alerts/alertStore";
+import { useAlertStore } from "../../common/alerts/alertStore";
 
 // Reached by the end-to-end tests only (present when the shell runs under test automation): a
 // finished recording made of known samples, put under review as a stopped capture leaves it.

@@ -10,8 +10,8 @@ import {
   Trash2,
 } from "lucide-react";
 import { useAuthStore } from "../../session/auth/authStore";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import { minimizeMainToFloater } from "../../shell/floater/floaterWindow";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import { minimizeMainToFloater } from "../../common/windows/floaterWindow";
 import { settledStatus } from "../../shell/floater/recordingSync";
 import { DiscardRecordingDialog } from "../dialogs/DiscardRecordingDialog";
 import { SaveRecordingDialog } from "../dialogs/SaveRecordingDialog";

@@ -2,7 +2,10 @@ import { Profiler } from "react";
 import { act, cleanup, render } from "@testing-library/react";
 import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { useRecordingStore } from "../store/recordingStore";
 import {
   BAR_TRANSITION_MS,

@@ -3,7 +3,7 @@ import { queryClient } from "../../session/api/queryClient";
 import { useAuthStore } from "../../session/auth/authStore";
 import { useLanguageStore } from "../../session/language/languageStore";
 import { openContactUs } from "../../session/siteLinks";
-import { showAlert } from "../../shell/alerts/alertStore";
+import { showAlert } from "../../common/alerts/alertStore";
 import { registerLiveSession, requestLiveToken } from "../live/liveApi";
 import { browserSocket } from "../live/liveSocket";
 import {

@@ -20,7 +20,7 @@ vi.mock("../save/saveJob", () => ({
   persistSaveJob: vi.fn(),
   deliverSaveJob: vi.fn(async () => "saved"),
 }));
-vi.mock("../pendingSync/syncRun", () => ({
+vi.mock("../../recordings/pendingSync/syncRun", () => ({
   syncPendingRecordings: vi.fn(async () => undefined),
 }));
 

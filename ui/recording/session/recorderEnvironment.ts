@@ -1,4 +1,4 @@
-import type { NewAlert } from "../../shell/alerts/alertStore";
+import type { NewAlert } from "../../common/alerts/alertStore";
 import type { UserData } from "../../session/auth/userData";
 import type { StorageLocation } from "../../session/storage/storageLocation";
 import type { LiveTranscriptionToken } from "../live/liveApi";

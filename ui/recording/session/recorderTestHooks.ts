@@ -1,5 +1,5 @@
 import { useAuthStore } from "../../session/auth/authStore";
-import { useAlertStore } from "../../shell/alerts/alertStore";
+import { useAlertStore } from "../../common/alerts/alertStore";
 import { pageTestMode } from "../../shell/pageTestHooks";
 import { useRecordingStore } from "../store/recordingStore";
 import { recorder } from "./recorder";

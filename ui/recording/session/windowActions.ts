@@ -16,4 +16,4 @@ export async function currentWindowHiddenOrMinimized(): Promise<boolean> {
 export {
   hideFloater,
   hideFloaterIfMainVisible,
-} from "../../shell/floater/floaterWindow";
+} from "../../common/windows/floaterWindow";

@@ -1,4 +1,4 @@
-import type { RecordingStatus } from "../../shell/frame/recordingStatus";
+import type { RecordingStatus } from "../../common/windows/recordingStatus";
 
 export type { RecordingStatus };
 

@@ -3,8 +3,8 @@ import { useNavigate } from "react-router-dom";
 import { ChevronRight, Lock, Mail, Pencil, Trash2 } from "lucide-react";
 import { open as openFileDialog } from "../../native/dialog";
 import { readFile, stat } from "../../native/fs";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import { PageHeader } from "../../common/components/PageHeader";
 import { describeError } from "../api/errorText";
 import { useAuthStore } from "../auth/authStore";
 import {

@@ -9,9 +9,12 @@ import {
   vi,
 } from "vitest";
 import { resetSettingsStoreForTest } from "../../native/store";
-import { useAlertStore } from "../../shell/alerts/alertStore";
-import { startHttpStub, type HttpStub } from "../../testing/httpStub";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import { useAlertStore } from "../../common/alerts/alertStore";
+import { startHttpStub, type HttpStub } from "../../native/testing/httpStub";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { useAuthStore } from "../auth/authStore";
 import { TRANSLATE_TIMEOUT_MS } from "../../library/details/translateApi";
 import { API_TIMEOUT_MS, apiClient } from "./apiClient";

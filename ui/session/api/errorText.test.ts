@@ -1,6 +1,6 @@
 import axios from "axios";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startHttpStub, type HttpStub } from "../../testing/httpStub";
+import { startHttpStub, type HttpStub } from "../../native/testing/httpStub";
 import { describeError, driveErrorMessage } from "./errorText";
 import { PreRecordedHttpError } from "./preRecordedHttpError";
 

@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { useAlertStore } from "../../shell/alerts/alertStore";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
+import { useAlertStore } from "../../common/alerts/alertStore";
 import { useAuthStore } from "../auth/authStore";
 import { SITE_URL } from "../siteLinks";
 import {

@@ -1,5 +1,5 @@
 import { openUrl } from "../../native/opener";
-import { showAlert } from "../../shell/alerts/alertStore";
+import { showAlert } from "../../common/alerts/alertStore";
 import { useAuthStore } from "../auth/authStore";
 import { isEnterprisePlan } from "../auth/roles";
 import type { UserData } from "../auth/userData";

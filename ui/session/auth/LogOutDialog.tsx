@@ -1,5 +1,5 @@
 import { LogOut } from "lucide-react";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
 
 /** "Are you sure you want to log out?" with Cancel and Log Out. */
 export function LogOutDialog({

@@ -1,4 +1,4 @@
-import { Spinner } from "../signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import { useAuthStore } from "./authStore";
 
 export const SIGNING_OUT_TEXT = "Signing out…";

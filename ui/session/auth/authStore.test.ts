@@ -1,12 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetSettingsStoreForTest } from "../../native/store";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { queryClient } from "../api/queryClient";
 import { useLanguageStore } from "../language/languageStore";
 import { useAuthStore } from "./authStore";
 import { registerSignOutReset } from "./signOutResets";
 import { SIGNED_OUT_KEY, TOKEN_DELETE_ATTEMPTS } from "./tokenRemoval";
-import { useAlertStore } from "../../shell/alerts/alertStore";
+import { useAlertStore } from "../../common/alerts/alertStore";
 
 let shell: FakeShell;
 beforeEach(() => {

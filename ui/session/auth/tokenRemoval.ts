@@ -1,6 +1,6 @@
 import { credentialStore } from "../../native/credentialStore";
 import { settingsStore } from "../../native/store";
-import { showAlert } from "../../shell/alerts/alertStore";
+import { showAlert } from "../../common/alerts/alertStore";
 
 /**
  * Set in the settings file when a sign-out could not delete the session token from the system

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { getVersion } from "../../native/app";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { PageHeader } from "../../common/components/PageHeader";
 
 export const MASCOT_ASSET = "/assets/mascot-BbXXwN41.png";
 

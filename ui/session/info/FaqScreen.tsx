@@ -1,6 +1,6 @@
 import { useState, type ReactNode } from "react";
 import { ChevronDown } from "lucide-react";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { PageHeader } from "../../common/components/PageHeader";
 
 interface FaqEntry {
   question: string;

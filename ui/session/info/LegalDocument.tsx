@@ -1,4 +1,4 @@
-import { PageHeader } from "../../shell/components/PageHeader";
+import { PageHeader } from "../../common/components/PageHeader";
 
 export interface LegalEntry {
   heading: string;

@@ -2,8 +2,8 @@ import { useCallback, useEffect, useState } from "react";
 import { useNavigate, useSearchParams } from "react-router-dom";
 import { Check } from "lucide-react";
 import { openUrl } from "../../native/opener";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import { PageHeader } from "../../shell/components/PageHeader";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import { PageHeader } from "../../common/components/PageHeader";
 import { useAuthStore } from "../auth/authStore";
 import { effectivePlan, isEnterpriseAdmin } from "../auth/roles";
 import { contactUsRoute } from "../siteLinks";
@@ -12,7 +12,7 @@ import {
   enterpriseContactPreset,
   type UserModeKey,
 } from "../signin/constants";
-import { Spinner } from "../signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import {
   SelectPlanError,
   fetchPlans,

@@ -15,7 +15,7 @@ import {
 import { OtpScreen } from "./OtpScreen";
 import { clearPendingUserMode } from "./pendingUserMode";
 import { navigateAfterSignIn } from "./signInNavigation";
-import { Spinner } from "./Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import { validateEmail } from "./validateEmail";
 
 export function LoginScreen() {

@@ -6,21 +6,21 @@ import {
   type ClipboardEvent,
   type KeyboardEvent,
 } from "react";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import type { AlertType } from "../../shell/alerts/alertStore";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import type { AlertType } from "../../common/alerts/alertStore";
 import {
   BackArrowIcon,
   CheckCircleIcon,
   InfoIcon,
   MailIcon,
-} from "../../shell/components/icons";
+} from "../../common/components/icons";
 import { resendOtp, verifyOtp, type VerifyOtpAnswer } from "../auth/authApi";
 import type { OtpPurpose } from "../auth/userData";
 import { describeAuthError, describeSignInSaveError } from "./authErrors";
 import { AuthErrorNotice } from "./AuthErrorNotice";
 import { OTP_LENGTH, OTP_RESEND_SECONDS } from "./constants";
 import { AuthCard, primaryButtonClass } from "./formParts";
-import { Spinner } from "./Spinner";
+import { Spinner } from "../../common/components/Spinner";
 
 export interface OtpScreenProps {
   email: string;

@@ -24,7 +24,7 @@ import {
 import { OtpScreen } from "./OtpScreen";
 import { clearPendingUserMode, savePendingUserMode } from "./pendingUserMode";
 import { navigateAfterSignIn } from "./signInNavigation";
-import { Spinner } from "./Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import { fetchPlans, userModeOptions, type UserMode } from "./userModes";
 import { UserModeSheet } from "./UserModeSheet";
 

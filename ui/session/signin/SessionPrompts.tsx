@@ -2,7 +2,7 @@ import { useState } from "react";
 import { describeError } from "../api/errorText";
 import { acceptTerms } from "../auth/authApi";
 import { useAuthStore } from "../auth/authStore";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
 import { TermsModal } from "./TermsModal";
 import { UserModeOnboarding } from "./UserModeOnboarding";
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
-import { AlertDialog } from "../../shell/alerts/AlertDialog";
-import type { AlertType } from "../../shell/alerts/alertStore";
+import { AlertDialog } from "../../common/alerts/AlertDialog";
+import type { AlertType } from "../../common/alerts/alertStore";
 import { useAuthStore } from "../auth/authStore";
 import { openContactUs } from "../siteLinks";
 import {

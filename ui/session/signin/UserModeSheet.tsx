@@ -1,6 +1,6 @@
 import { Check, X } from "lucide-react";
 import type { UserModeKey } from "./constants";
-import { Spinner } from "./Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import { userModeSubtitle, type UserModeOption } from "./userModes";
 
 export interface UserModeSheetProps {

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { GoogleIcon } from "../../shell/components/icons";
+import { GoogleIcon } from "../../common/components/icons";
 import { LOGO_ASSET } from "./constants";
 
 export function AuthCard({ children }: { children: ReactNode }) {

@@ -1,5 +1,5 @@
 import type { NavigateFunction } from "react-router-dom";
-import { takePendingShareToken } from "../../shell/deepLinks/pendingShareToken";
+import { takePendingShareToken } from "./pendingShareToken";
 import type { UserData } from "../auth/userData";
 
 export interface HomeNavigationState {

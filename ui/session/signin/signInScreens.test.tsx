@@ -20,8 +20,11 @@ import { resetSettingsStoreForTest } from "../../native/store";
 import {
   rememberPendingShareToken,
   takePendingShareToken,
-} from "../../shell/deepLinks/pendingShareToken";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+} from "./pendingShareToken";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { apiClient } from "../api/apiClient";
 import { useAuthStore } from "../auth/authStore";
 import { AUTH_STEP_DEFAULTS } from "./authErrors";

@@ -17,7 +17,10 @@ import {
   type MockInstance,
 } from "vitest";
 import { resetSettingsStoreForTest } from "../../native/store";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { apiClient } from "../api/apiClient";
 import { useAuthStore } from "../auth/authStore";
 import { USER_MODE_FAILED_TEXT } from "./constants";

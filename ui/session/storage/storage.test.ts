@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetSettingsStoreForTest } from "../../native/store";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { useAuthStore } from "../auth/authStore";
 import {
   normalizeRecordingPolicy,
@@ -12,7 +15,7 @@ import {
   isManagedStorageRecording,
   isOneDriveRecording,
   storageLocationLabel,
-} from "./recordingLocation";
+} from "../../recordings/api/recordingLocation";
 import { needsStorageSetup, resolveSaveDestination } from "./saveDestination";
 import {
   cloudProviderOf,

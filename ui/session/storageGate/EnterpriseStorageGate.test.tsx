@@ -3,7 +3,10 @@ import { MemoryRouter } from "react-router-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deliverForTest } from "../../native/bridge";
 import { resetSettingsStoreForTest } from "../../native/store";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import { apiClient } from "../api/apiClient";
 import { useAuthStore } from "../auth/authStore";
 import type { UserData } from "../auth/userData";

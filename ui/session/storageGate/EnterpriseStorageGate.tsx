@@ -11,7 +11,7 @@ import { getCurrentWindow } from "../../native/window";
 import { fetchUserData } from "../auth/authApi";
 import { useAuthStore } from "../auth/authStore";
 import { ORG_STORAGE_GB } from "../signin/constants";
-import { Spinner } from "../signin/Spinner";
+import { Spinner } from "../../common/components/Spinner";
 import {
   isConsoleOpenRecent,
   markConsoleAutoOpened,

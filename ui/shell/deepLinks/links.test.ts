@@ -1,14 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { injected } from "../../native/bridge";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
-import { installFakeWindows, fakeWindow } from "../../testing/fakeWindows";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
+import {
+  installFakeWindows,
+  fakeWindow,
+} from "../../native/testing/fakeWindows";
 import { handleActionItemLinks } from "./actionItemLinks";
 import {
   actionItemsRoute,
   isActionItemsLink,
   shareTokenOf,
 } from "./linkPatterns";
-import { takePendingShareToken } from "./pendingShareToken";
+import { takePendingShareToken } from "../../session/signin/pendingShareToken";
 import { handleShareLinks } from "./shareLinks";
 
 describe("link patterns", () => {

@@ -2,9 +2,9 @@ import { getCurrentWindow } from "../../native/window";
 import { setRoute } from "../frame/setRoute";
 import { followLinks } from "./linkSource";
 import { shareTokenOf, sharedRoute } from "./linkPatterns";
-import { rememberPendingShareToken } from "./pendingShareToken";
+import { rememberPendingShareToken } from "../../session/signin/pendingShareToken";
 
-export { takePendingShareToken } from "./pendingShareToken";
+export { takePendingShareToken } from "../../session/signin/pendingShareToken";
 
 let installed = false;
 

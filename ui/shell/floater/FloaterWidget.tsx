@@ -6,7 +6,7 @@ import {
 } from "react";
 import { Mic } from "lucide-react";
 import { getCurrentWindow } from "../../native/window";
-import { restoreMainWindow } from "./floaterWindow";
+import { restoreMainWindow } from "../../common/windows/floaterWindow";
 import {
   floaterSizeFor,
   formatFloaterElapsed,
@@ -14,7 +14,7 @@ import {
 } from "./floaterLayout";
 import mascot from "./mascot.png";
 import { PulsingDot } from "./PulsingDot";
-import { recordingBridge } from "./recordingBridge";
+import { recordingBridge } from "../../recording/session/recordingBridge";
 import { sendRecordingCommand } from "./recordingSync";
 import { useDiscardConfirm } from "./useDiscardConfirm";
 

@@ -2,16 +2,19 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
 import { injected } from "../../native/bridge";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import {
   fakeWindow,
   installFakeWindows,
   type FakeWindows,
-} from "../../testing/fakeWindows";
-import type { RecordingStatus } from "../frame/recordingStatus";
+} from "../../native/testing/fakeWindows";
+import type { RecordingStatus } from "../../common/windows/recordingStatus";
 import { floaterSizeFor, formatFloaterElapsed } from "./floaterLayout";
 import { FloaterWidget } from "./FloaterWidget";
-import { bindRecordingBridge } from "./recordingBridge";
+import { bindRecordingBridge } from "../../recording/session/recordingBridge";
 
 describe("widget layout", () => {
   it.each([

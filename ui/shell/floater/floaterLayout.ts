@@ -1,4 +1,4 @@
-import type { RecordingStatus } from "../frame/recordingStatus";
+import type { RecordingStatus } from "../../common/windows/recordingStatus";
 
 /** Statuses in which the widget shows the running recording. */
 export const FLOATER_ACTIVE_STATUSES: ReadonlySet<RecordingStatus> = new Set([

@@ -1,5 +1,5 @@
 import { getCurrentWindow } from "../../native/window";
-import { hideFloater, showFloater } from "./floaterWindow";
+import { hideFloater, showFloater } from "../../common/windows/floaterWindow";
 import { isOffscreenInProgress } from "./offscreenFlag";
 
 export const FOCUS_RECHECK_DELAYS_MS = [400, 1000] as const;

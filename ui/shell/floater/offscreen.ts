@@ -3,7 +3,10 @@ import {
   type Monitor,
   type PhysicalPosition,
 } from "../../native/window";
-import { getFloaterWindow, waitUntilMinimized } from "./floaterWindow";
+import {
+  getFloaterWindow,
+  waitUntilMinimized,
+} from "../../common/windows/floaterWindow";
 import { setOffscreenInProgress } from "./offscreenFlag";
 
 /** How far right of the rightmost monitor the main window is parked, in logical pixels. */

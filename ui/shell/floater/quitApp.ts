@@ -1,8 +1,8 @@
 import { exit } from "../../native/process";
 import { getWindow } from "../../native/window";
-import { hideFloater } from "./floaterWindow";
-import { recordingBridge } from "./recordingBridge";
-import { MAIN_WINDOW_LABEL } from "./windowLabels";
+import { hideFloater } from "../../common/windows/floaterWindow";
+import { recordingBridge } from "../../recording/session/recordingBridge";
+import { MAIN_WINDOW_LABEL } from "../../common/windows/windowLabels";
 
 export const EXIT_SAVE_TIMEOUT_MS = 30_000;
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RecordingStatePayload } from "./windowLabels";
+import type { RecordingStatePayload } from "../../common/windows/windowLabels";
 import { recordingStatePublisher } from "./recordingSync";
 
 describe("recording state sent to the other windows", () => {

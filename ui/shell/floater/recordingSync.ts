@@ -3,7 +3,7 @@ import { currentWindowLabel } from "../../native/window";
 import { setRoute } from "../frame/setRoute";
 import { runWithMainOffscreen } from "./offscreen";
 import { quitApp } from "./quitApp";
-import { recordingBridge } from "./recordingBridge";
+import { recordingBridge } from "../../recording/session/recordingBridge";
 import {
   MAIN_WINDOW_LABEL,
   RECORDING_COMMAND_EVENT,
@@ -11,7 +11,7 @@ import {
   type RecordingCommandAction,
   type RecordingCommandPayload,
   type RecordingStatePayload,
-} from "./windowLabels";
+} from "../../common/windows/windowLabels";
 
 let installed = false;
 

@@ -1,20 +1,26 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
 import { injected } from "../../native/bridge";
-import { installFakeShell, type FakeShell } from "../../testing/fakeShell";
+import {
+  installFakeShell,
+  type FakeShell,
+} from "../../native/testing/fakeShell";
 import {
   fakeWindow,
   installFakeWindows,
   type FakeWindows,
-} from "../../testing/fakeWindows";
-import type { RecordingStatus } from "../frame/recordingStatus";
+} from "../../native/testing/fakeWindows";
+import type { RecordingStatus } from "../../common/windows/recordingStatus";
 import {
   hideFloaterIfMainVisible,
   minimizeMainToFloater,
-} from "./floaterWindow";
+} from "../../common/windows/floaterWindow";
 import { desktopRightEdge, runWithMainOffscreen } from "./offscreen";
 import { EXIT_SAVE_TIMEOUT_MS, quitApp, resetQuitForTest } from "./quitApp";
-import { bindRecordingBridge, type BridgeRecorder } from "./recordingBridge";
+import {
+  bindRecordingBridge,
+  type BridgeRecorder,
+} from "../../recording/session/recordingBridge";
 import { runRecordingCommand } from "./recordingSync";
 
 const store = create<{

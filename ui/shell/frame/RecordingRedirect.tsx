@@ -5,7 +5,7 @@ import { useFrameServices } from "./frameServices";
 import {
   ACTIVE_RECORDING_STATUSES,
   RECORDING_REDIRECT_EXEMPT_PATHS,
-} from "./recordingStatus";
+} from "../../common/windows/recordingStatus";
 
 /** Keeps the main window on the recording screen while a recording is under way. */
 export function RecordingRedirect() {

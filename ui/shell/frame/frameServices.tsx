@@ -1,6 +1,6 @@
 import { createContext, useContext, type ReactNode } from "react";
 import type { NavigateFunction } from "react-router-dom";
-import type { RecordingStatus } from "./recordingStatus";
+import type { RecordingStatus } from "../../common/windows/recordingStatus";
 
 /**
  * What the frame takes from subsystems that build on it (the recording store and controller, the

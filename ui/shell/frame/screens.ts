@@ -12,7 +12,7 @@ function lazyScreen<M>(
 /**
  * The screens of the route table. Each one is split off, so a window loads only the screens it
  * draws. To wire one in:
- *   SettingsScreen: lazyScreen(() => import("../../session/settings/SettingsScreen"), (m) => m.SettingsScreen),
+ *   SettingsScreen: lazyScreen(() => import("../settings/SettingsScreen"), (m) => m.SettingsScreen),
  */
 export const appScreens: ScreenTable = {
   ...blankScreens,
@@ -45,7 +45,7 @@ export const appScreens: ScreenTable = {
     (m) => m.ActionItemsScreen,
   ),
   SettingsScreen: lazyScreen(
-    () => import("../../session/settings/SettingsScreen"),
+    () => import("../settings/SettingsScreen"),
     (m) => m.SettingsScreen,
   ),
   AccountScreen: lazyScreen(

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { useAlertStore } from "../alerts/alertStore";
+import { useAlertStore } from "../../common/alerts/alertStore";
 import {
   showWebProcessNotice,
   WEB_PROCESS_NOTICE_MESSAGE,

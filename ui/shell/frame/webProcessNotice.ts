@@ -1,5 +1,5 @@
 import { webProcessEnded } from "../../native/bridge";
-import { showAlert } from "../alerts/alertStore";
+import { showAlert } from "../../common/alerts/alertStore";
 
 export const WEB_PROCESS_NOTICE_TITLE = "TavroNotes was reloaded";
 export const WEB_PROCESS_NOTICE_MESSAGE =

@@ -6,7 +6,7 @@ import {
 import { renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { describe, expect, it } from "vitest";
-import type { RecordingStats } from "../../library/api/recordingTypes";
+import type { RecordingStats } from "../../recordings/model/recordingTypes";
 import { LOADING_FIGURES, homeFigures } from "./homeFigures";
 
 const stats = (fields: Partial<RecordingStats>) => fields as RecordingStats;

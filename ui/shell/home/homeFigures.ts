@@ -1,4 +1,4 @@
-import type { RecordingStats } from "../../library/api/recordingTypes";
+import type { RecordingStats } from "../../recordings/model/recordingTypes";
 
 export interface HomeFigures {
   /** Meetings this month as drawn; empty until the figures are known. */

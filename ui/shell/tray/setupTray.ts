@@ -4,7 +4,7 @@ import { AppImage } from "../../native/image";
 import { Menu } from "../../native/menu";
 import { TrayIcon } from "../../native/tray";
 import { getCurrentWindow } from "../../native/window";
-import { toggleFloater } from "../floater/floaterWindow";
+import { toggleFloater } from "../../common/windows/floaterWindow";
 import { quitApp } from "../floater/quitApp";
 
 export const TRAY_ID = "tavronotes";

@@ -1,0 +1,35 @@
+import type { RecordingInfo } from "../model/recordingTypes";
+import { deleteLocalFiles } from "../local/localFolder";
+import { removePendingEntry, type PendingSyncEntry } from "./pendingEntries";
+import { findPendingEntry } from "./pendingSyncStore";
+
+/** The recordings-list row shown for a queued recording. */
+export function pendingEntryToRecording(
+  entry: PendingSyncEntry,
+): RecordingInfo {
+  return {
+    id: entry.id,
+    file_name: entry.title,
+    file_tags: entry.tags,
+    created_at: entry.createdAt,
+    duration: entry.durationSeconds,
+    file_location: "local",
+    file_url: entry.audioPath,
+    transcript_location: entry.transcriptPath,
+    recording_type: entry.recordingType,
+    pending_sync: true,
+  };
+}
+
+/** Drops a queued recording at the user's request, with its files and parked photos. */
+export async function discardPendingRecording(id: string): Promise<void> {
+  const entry = findPendingEntry(id);
+  await removePendingEntry(id);
+  if (!entry) return;
+  await deleteLocalFiles({
+    audioPath: entry.audioPath,
+    transcriptPath: entry.transcriptPath,
+  });
+  for (const attachment of entry.attachments ?? [])
+    await deleteLocalFiles({ audioPath: attachment.path });
+}

@@ -1,0 +1,92 @@
+import axios from "axios";
+import { isRecord, textField } from "../../session/api/apiErrorBody";
+import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
+import { showAlert } from "../../common/alerts/alertStore";
+
+/** The entry can never succeed. */
+export class PermanentSyncError extends Error {
+  constructor(
+    message = "The recording's audio file is no longer on this computer.",
+  ) {
+    super(message);
+    this.name = "PermanentSyncError";
+  }
+}
+
+export function isStorageFullRefusal(error: unknown): boolean {
+  return (
+    error instanceof PreRecordedHttpError &&
+    error.status === 402 &&
+    error.errorCode === "STORAGE_LIMIT_REACHED"
+  );
+}
+
+/** A refusal's text: the service's own words where it gave them. */
+export function syncErrorText(error: unknown): string {
+  if (error instanceof PreRecordedHttpError)
+    return error.details ? error.details : error.message;
+  if (axios.isAxiosError(error) && error.response) {
+    const body: unknown = error.response.data;
+    if (isRecord(body)) {
+      const nested = isRecord(body.data) ? textField(body.data.details) : null;
+      const text = nested || textField(body.details) || textField(body.message);
+      if (text) return text;
+    }
+  }
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/**
+ * A server error whose body is not JSON: a proxy's or gateway's page (502, 504), not the
+ * service's answer.
+ */
+function isGatewayPage(status: number, body: unknown): boolean {
+  if (status < 500) return false;
+  if (typeof body !== "string") return body === undefined || body === null;
+  try {
+    JSON.parse(body);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/** For a service-client error, whether the service's answer arrived; otherwise whether the service refused an upload. */
+export function serviceAnswered(error: unknown): boolean {
+  if (axios.isAxiosError(error))
+    return (
+      error.response !== undefined &&
+      !isGatewayPage(error.response.status, error.response.data)
+    );
+  return error instanceof PreRecordedHttpError;
+}
+
+/** The service could not be reached: no answer, or a failure that is not the service's refusal. */
+export function isServiceUnreachable(error: unknown): boolean {
+  if (axios.isAxiosError(error)) return !serviceAnswered(error);
+  return (
+    !(error instanceof PreRecordedHttpError) &&
+    !(error instanceof PermanentSyncError)
+  );
+}
+
+/**
+ * The service answered that the session is not valid (401): the recording is not refused, it
+ * waits until its user signs in again.
+ */
+export function needsSignIn(error: unknown): boolean {
+  if (axios.isAxiosError(error)) return error.response?.status === 401;
+  return error instanceof PreRecordedHttpError && error.status === 401;
+}
+
+/** "Saved on this device" with the service's text; the storage-full alert speaks for itself. */
+export function showSavedOnDeviceNotice(error: unknown): void {
+  if (isStorageFullRefusal(error)) return;
+  showAlert({
+    type: "info",
+    title: "Saved on this device",
+    message: syncErrorText(error),
+    buttons: [{ label: "OK", style: "primary" }],
+  });
+}

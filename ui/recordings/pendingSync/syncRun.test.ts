@@ -1,0 +1,333 @@
+// @vitest-environment node
+import {
+  afterAll,
+  beforeAll,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  vi,
+} from "vitest";
+import { SEED_EMAILS } from "../../../tests/service/state/seeds";
+import {
+  startSavingTestBed,
+  type SavingTestBed,
+} from "../testing/savingTestBed";
+import type { PendingSyncEntry } from "./pendingEntries";
+
+let bed: SavingTestBed;
+let entries: typeof import("./pendingEntries");
+let run: typeof import("./syncRun");
+let view: typeof import("./pendingSyncStore");
+let auth: typeof import("../../session/auth/authStore");
+let alerts: typeof import("../../common/alerts/alertStore");
+let failures: typeof import("./saveFailureReport");
+let reported: { recordingName: string; message: string }[] = [];
+
+const USER = "1";
+const root = `/home/tester/Downloads/TavroNotes/${USER}`;
+const bytes = (n: number) => new Uint8Array(n).map((_, i) => (i * 31) % 256);
+
+beforeAll(async () => {
+  bed = await startSavingTestBed();
+  entries = await import("./pendingEntries");
+  run = await import("./syncRun");
+  view = await import("./pendingSyncStore");
+  auth = await import("../../session/auth/authStore");
+  alerts = await import("../../common/alerts/alertStore");
+  failures = await import("./saveFailureReport");
+  failures.setSaveFailureReporter((f) => reported.push(f));
+}, 60000);
+afterAll(async () => {
+  vi.restoreAllMocks();
+  await bed.close();
+});
+beforeEach(async () => {
+  await bed.reset();
+  reported = [];
+  alerts.useAlertStore.setState({ queue: [] });
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+  await bed.signIn(SEED_EMAILS.individual);
+});
+
+/** Queues a recording whose files exist, as a save would have left it. */
+async function queued(
+  id: string,
+  kind: PendingSyncEntry["kind"],
+  fields: Partial<PendingSyncEntry> = {},
+  audio: Uint8Array | null = bytes(1000),
+): Promise<void> {
+  const folder = `${root}/${id}`;
+  bed.fs.dirs.add(folder);
+  if (audio) bed.fs.files.set(`${folder}/recording.wav`, audio);
+  bed.fs.files.set(
+    `${folder}/transcript.json`,
+    new TextEncoder().encode(
+      JSON.stringify({
+        segments: [[0, 1, "A", "We will ship."]],
+        summary: "done",
+        action_items: null,
+      }),
+    ),
+  );
+  await entries.queuePendingRecording({
+    id,
+    userId: USER,
+    kind,
+    title: `Title ${id}`,
+    tags: ["t"],
+    audioPath: `${folder}/recording.wav`,
+    audioFileName: "recording.wav",
+    transcriptPath: `${folder}/transcript.json`,
+    durationSeconds: 61.6,
+    language: "english",
+    recordingType: "live",
+    createdAt: new Date().toISOString(),
+    ...(kind === "upload-cloud" ? { cloudProvider: "s3" } : {}),
+    attachments: [],
+    ...fields,
+  });
+}
+
+async function storedIds(): Promise<string[]> {
+  return (await entries.readPendingEntries()).map((e) => e.id);
+}
+
+async function entry(id: string): Promise<PendingSyncEntry | undefined> {
+  return (await entries.readPendingEntries()).find((e) => e.id === id);
+}
+
+async function serviceIds(): Promise<string[]> {
+  // In the order the service received them.
+  return (await bed.control.recordings()).map((r) => r.record.id);
+}
+
+function notifications(): string[] {
+  return bed.shell
+    .callsTo("plugin:notification|notify")
+    .map((c) => (c.args as { options: { title: string } }).options.title);
+}
+
+describe("the pending-sync queue", () => {
+  it("stores newest first, syncs oldest first, and notifies once for the run", async () => {
+    await queued("a", "register-local");
+    await queued("b", "upload-cloud");
+    await queued("c", "register-local");
+    expect(await storedIds()).toEqual(["c", "b", "a"]);
+    await run.syncPendingRecordings();
+    expect(await serviceIds()).toEqual(["a", "b", "c"]);
+    expect(await storedIds()).toEqual([]);
+    expect(notifications()).toEqual(["3 recordings synced"]);
+    // The cloud entry's device copy was temporary; the local ones stay.
+    expect(bed.fs.files.has(`${root}/b/recording.wav`)).toBe(false);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    const [cloud] = await bed.control
+      .recordings()
+      .then((all) => all.filter((r) => r.record.id === "b"));
+    expect(cloud!.audio!.size).toBe(1000);
+  });
+
+  it("requeuing an id replaces it at the front with no attempts", async () => {
+    await queued("a", "register-local");
+    await queued("b", "register-local");
+    await entries.patchPendingEntry("a", { attempts: 4, lastError: "x" });
+    await queued("a", "register-local");
+    const stored = await entries.readPendingEntries();
+    expect(stored.map((e) => [e.id, e.attempts, e.lastError])).toEqual([
+      ["a", 0, null],
+      ["b", 0, null],
+    ]);
+  });
+
+  it("stops at the first entry the service cannot be reached for", async () => {
+    await queued("a", "register-local");
+    await queued("b", "register-local");
+    await queued("c", "upload-cloud");
+    await bed.control.goUnreachable(1500);
+    await run.syncPendingRecordings();
+    expect(
+      (await entries.readPendingEntries()).map((e) => [e.id, e.attempts]),
+    ).toEqual([
+      ["c", 0],
+      ["b", 0],
+      ["a", 1],
+    ]);
+    await bed.control.waitUntilUp();
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual([]);
+    expect(notifications()).toEqual(["3 recordings synced"]);
+  });
+
+  it("a refused upload stays pending, is skipped by the timer's runs and retried on reconnect or sign-in, with one idempotency key", async () => {
+    await queued("a", "upload-cloud");
+    await queued("b", "register-local");
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      status: 400,
+      details: "Quota policy says no.",
+      times: 1,
+    });
+    await run.syncPendingRecordings();
+    const refused = await entry("a");
+    expect(refused).toMatchObject({
+      attempts: 1,
+      lastError: "Quota policy says no.",
+      refusalAlerted: true,
+    });
+    expect(refused!.refusedAt).toBeTruthy();
+    expect(await storedIds()).toEqual(["a"]); // the entry behind it went on
+    expect(
+      alerts.useAlertStore.getState().queue.map((a) => [a.title, a.message]),
+    ).toEqual([["Saved on this device", "Quota policy says no."]]);
+
+    await run.syncPendingRecordings({ retryRefused: false });
+    expect(await storedIds()).toEqual(["a"]);
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await storedIds()).toEqual([]);
+    const keys = bed.shellRequests
+      .filter((r) => r.url.endsWith("/database/cloud/upload"))
+      .map(
+        (r) =>
+          /name="idempotency_key"\r\n\r\n([^\r]+)/.exec(
+            new TextDecoder().decode(r.body!),
+          )![1],
+      );
+    expect(keys).toHaveLength(2);
+    expect(keys[0]).toBe(keys[1]);
+    expect(keys[0]).toBe(refused!.idempotencyKey);
+  });
+
+  it("a refusal answered with a non-JSON page does not block the entries behind it", async () => {
+    await queued("a", "upload-cloud");
+    await queued("b", "register-local");
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      status: 413,
+      text: "<html>Request Entity Too Large</html>",
+    });
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual(["a"]);
+    expect((await entry("a"))!.lastError).toBe("Request failed (HTTP 413)");
+    expect(await serviceIds()).toEqual(["b"]);
+  });
+
+  it("an upload whose audio is gone is dropped and reported; a read failure is retried later", async () => {
+    await queued("gone", "upload-cloud", {}, null);
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual([]);
+    expect(reported).toEqual([
+      {
+        recordingName: "Title gone",
+        message: "The recording's audio file is no longer on this computer.",
+      },
+    ]);
+
+    await queued("flaky", "upload-cloud");
+    bed.fs.failing.push({
+      op: "fs|read_file",
+      pathPart: "flaky",
+      error: "Input/output error",
+    });
+    await run.syncPendingRecordings();
+    expect((await entry("flaky"))!.attempts).toBe(1);
+    bed.fs.failing.length = 0;
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual([]);
+  });
+
+  it("a registration the service refuses is dropped, its files stay, and Home shows why", async () => {
+    await queued("a", "register-local");
+    await queued("b", "register-local");
+    await bed.control.addFaultRule({
+      path: "/database/upload",
+      status: 400,
+      details: "Recording metadata is invalid.",
+      times: 1,
+    });
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual([]);
+    expect(reported).toEqual([
+      { recordingName: "Title a", message: "Recording metadata is invalid." },
+    ]);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    expect(bed.fs.files.has(`${root}/a/transcript.json`)).toBe(true);
+    expect(await serviceIds()).toEqual(["b"]);
+  });
+
+  it.each([
+    ["an upload", 502, "upload-cloud", "/database/cloud/upload"],
+    ["an upload", 504, "upload-cloud", "/database/cloud/upload"],
+    ["a registration", 502, "register-local", "/database/upload"],
+    ["a registration", 504, "register-local", "/database/upload"],
+  ] as const)(
+    "%s answered by a gateway's %i page is kept like an unreachable service and sent by the next timed run",
+    async (_what, status, kind, path) => {
+      await queued("a", kind);
+      await queued("b", "register-local");
+      await bed.control.addFaultRule({
+        path,
+        status,
+        text: "<html><body>Bad Gateway</body></html>",
+        times: 1,
+      });
+      await run.syncPendingRecordings();
+      const kept = await entry("a");
+      expect(kept).toMatchObject({ attempts: 1, lastError: null });
+      expect(kept!.refusedAt).toBeUndefined();
+      expect(await storedIds()).toEqual(["b", "a"]); // the run stopped there
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+      expect(reported).toEqual([]);
+      await run.syncPendingRecordings({ retryRefused: false });
+      expect(await storedIds()).toEqual([]);
+      expect(await serviceIds()).toEqual(["a", "b"]);
+    },
+  );
+
+  it("a synced upload's entry is removed before its device copy, so a stop in between claims no lost audio", async () => {
+    await queued("a", "upload-cloud");
+    bed.shell.failing.set("store|set", "Input/output error");
+    try {
+      await expect(run.syncPendingRecordings()).rejects.toThrow();
+    } finally {
+      bed.shell.failing.delete("store|set");
+    }
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    await run.syncPendingRecordings();
+    expect(reported).toEqual([]);
+    expect(await storedIds()).toEqual([]);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(false);
+  });
+
+  it("a registration the service already has counts as synced", async () => {
+    await queued("a", "register-local");
+    await run.syncPendingRecordings();
+    await queued("a", "register-local");
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual([]);
+    expect(notifications()).toEqual(["Recording synced", "Recording synced"]);
+  });
+
+  it("works only on the signed-in user's entries and shows only those", async () => {
+    await queued("mine", "register-local");
+    await queued("theirs", "register-local", { userId: "2" });
+    view.refreshPendingView(await entries.readPendingEntries());
+    expect(
+      view.usePendingSyncStore.getState().entries.map((e) => e.id),
+    ).toEqual(["mine"]);
+    await run.syncPendingRecordings();
+    expect(await storedIds()).toEqual(["theirs"]);
+    auth.useAuthStore.setState({ token: null, user: null });
+    view.refreshPendingView(await entries.readPendingEntries());
+    expect(view.usePendingSyncStore.getState().entries).toEqual([]);
+  });
+
+  it("runs once at a time: a second call joins the running one", async () => {
+    await queued("a", "register-local");
+    const first = run.syncPendingRecordings();
+    const second = run.syncPendingRecordings({ retryRefused: true });
+    expect(second).toBe(first);
+    await first;
+    expect(await serviceIds()).toEqual(["a"]);
+  });
+});

@@ -1,0 +1,282 @@
+import { fetchRecording } from "../api/recordingsApi";
+import { autoSummarize } from "../api/autoSummarize";
+import { invalidateRecordings } from "../api/cache";
+import { normalizeSegments } from "../model/transcript";
+import {
+  registerLocalRecording,
+  uploadAttachment,
+  uploadRecordingToCloud,
+} from "../api/saveCalls";
+import { sendNotification } from "../../native/notification";
+import { useAuthStore } from "../../session/auth/authStore";
+import {
+  deleteLocalFiles,
+  loadLocalAudio,
+  localFileExists,
+} from "../local/localFolder";
+import { readLocalTranscript } from "../local/localTranscript";
+import { reportSaveFailure } from "./saveFailureReport";
+import {
+  countPendingAttempt,
+  markPendingRefused,
+  readPendingEntries,
+  readPendingEntry,
+  removePendingEntry,
+  type PendingSyncEntry,
+} from "./pendingEntries";
+import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
+import { claimForRun } from "./savesInFlight";
+import {
+  PermanentSyncError,
+  isServiceUnreachable,
+  needsSignIn,
+  serviceAnswered,
+  showSavedOnDeviceNotice,
+  syncErrorText,
+} from "./syncErrors";
+
+export interface SyncOptions {
+  /** Also retry entries the service refused (the network came back, a user signed in). */
+  retryRefused?: boolean;
+}
+
+/** Uploads the photos parked with an entry; a failure keeps that photo's file and goes on. */
+export async function uploadParkedAttachments(
+  recordingId: string,
+  entry: PendingSyncEntry,
+): Promise<void> {
+  for (const attachment of entry.attachments ?? []) {
+    try {
+      if (!(await localFileExists(attachment.path))) continue;
+      const bytes = await loadLocalAudio(attachment.path);
+      if (!bytes) continue;
+      await uploadAttachment({
+        recordingId,
+        bytes,
+        fileName: attachment.fileName,
+        contentType: attachment.contentType,
+        timestampSec: attachment.timestampSec,
+      });
+      await deleteLocalFiles({ audioPath: attachment.path });
+    } catch (error) {
+      console.error(
+        "[pendingSync] parked attachment upload failed:",
+        attachment.fileName,
+        error,
+      );
+    }
+  }
+}
+
+/**
+ * Hands one entry to the service; rejects with the failure. The device copy of an uploaded
+ * recording is deleted by `finishSyncedEntry`, once the entry is gone.
+ */
+export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
+  const transcript = await readLocalTranscript(entry.transcriptPath);
+  const segments = normalizeSegments(transcript?.segments);
+  const hasSummary = Boolean(transcript?.summary);
+  if (entry.kind === "upload-cloud") {
+    // Only a file that is not there is permanent; a failing read is tried again later.
+    const bytes = await loadLocalAudio(entry.audioPath);
+    if (!bytes) throw new PermanentSyncError();
+    const record = await uploadRecordingToCloud({
+      recordingId: entry.id,
+      bytes,
+      fileName: entry.audioFileName,
+      title: entry.title,
+      tags: entry.tags,
+      durationSeconds: entry.durationSeconds,
+      segments,
+      summary: transcript?.summary ?? null,
+      actionItems: transcript?.action_items ?? null,
+      recordingType: entry.recordingType,
+      language: entry.language,
+      cloudProvider: entry.cloudProvider,
+      suppressStorageFullAlert: entry.refusalAlerted,
+      idempotencyKey: entry.idempotencyKey,
+    });
+    const finalId =
+      record?.id !== undefined && record.id !== null
+        ? String(record.id)
+        : entry.id;
+    if (!hasSummary)
+      void autoSummarize({
+        recordingId: finalId,
+        segments,
+        language: entry.language,
+      });
+    await uploadParkedAttachments(finalId, entry);
+    return;
+  }
+  try {
+    await registerLocalRecording({
+      id: entry.id,
+      fileName: entry.title,
+      fileTags: entry.tags,
+      audioPath: entry.audioPath,
+      transcriptPath: entry.transcriptPath,
+      durationSeconds: entry.durationSeconds,
+      language: entry.language,
+      recordingType: entry.recordingType,
+    });
+  } catch (error) {
+    if (isServiceUnreachable(error) || needsSignIn(error)) throw error;
+    // Refused: when the service already has the recording, an earlier registration got through.
+    try {
+      await fetchRecording(entry.id);
+    } catch {
+      throw error;
+    }
+  }
+  if (!hasSummary)
+    void autoSummarize({
+      recordingId: entry.id,
+      segments,
+      language: entry.language,
+      localTranscriptPath: entry.transcriptPath,
+    });
+  await uploadParkedAttachments(entry.id, entry);
+}
+
+/**
+ * Removes a synced entry, then (for an upload) its device copy: a stop in between leaves files
+ * without an entry, never an entry whose audio is gone.
+ */
+export async function finishSyncedEntry(
+  entry: PendingSyncEntry,
+): Promise<void> {
+  await removePendingEntry(entry.id);
+  if (entry.kind === "upload-cloud")
+    await deleteLocalFiles({
+      audioPath: entry.audioPath,
+      transcriptPath: entry.transcriptPath,
+    });
+}
+
+type EntryResult = "synced" | "stop" | "next";
+
+async function handleFailure(
+  entry: PendingSyncEntry,
+  error: unknown,
+): Promise<EntryResult> {
+  if (error instanceof PermanentSyncError) {
+    console.error(`[pendingSync] backend rejected ${entry.id}:`, error);
+    await removePendingEntry(entry.id);
+    reportSaveFailure({ recordingName: entry.title, message: error.message });
+    return "next";
+  }
+  if (isServiceUnreachable(error) || needsSignIn(error)) {
+    await countPendingAttempt(entry.id);
+    console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
+    return "stop";
+  }
+  if (entry.kind !== "upload-cloud") {
+    // A registration the service refused (for a recording it does not have) cannot succeed
+    // later: the entry is dropped, its files stay in the recordings folder, and Home says why.
+    console.error(`[pendingSync] backend rejected ${entry.id}:`, error);
+    await removePendingEntry(entry.id);
+    reportSaveFailure({
+      recordingName: entry.title,
+      message: syncErrorText(error),
+    });
+    return "next";
+  }
+  // The service refused the upload: the entry stays on this computer, visible and retryable,
+  // and the entries behind it go on.
+  console.warn(
+    `[pendingSync] cloud upload refused for ${entry.id}; keeping it pending for ${entry.cloudProvider}:`,
+    error,
+  );
+  await markPendingRefused(entry.id, syncErrorText(error), {
+    alerted: true,
+    countAttempt: true,
+  });
+  if (!entry.refusalAlerted && serviceAnswered(error))
+    showSavedOnDeviceNotice(error);
+  return "next";
+}
+
+async function notifySynced(count: number): Promise<void> {
+  try {
+    await sendNotification({
+      title: count === 1 ? "Recording synced" : `${count} recordings synced`,
+      body: "Saved while offline — now available on your account.",
+    });
+  } catch (error) {
+    console.error("[pendingSync] notification failed:", error);
+  }
+}
+
+/**
+ * Works on the entry as it is stored now (a save may have changed, replaced or finished it since
+ * the run read the list); null when there is nothing to do for it.
+ */
+async function syncCurrent(
+  id: string,
+  userId: string,
+  options: SyncOptions,
+): Promise<EntryResult | null> {
+  const entry = await readPendingEntry(id);
+  if (!entry || entry.userId !== userId) return null;
+  if (entry.kind === "upload-cloud" && entry.refusedAt && !options.retryRefused)
+    return null;
+  try {
+    await syncPendingEntry(entry);
+  } catch (error) {
+    return handleFailure(entry, error);
+  }
+  await finishSyncedEntry(entry);
+  return "synced";
+}
+
+async function runQueue(options: SyncOptions): Promise<void> {
+  const { token, user } = useAuthStore.getState();
+  if (!token || user?.id === undefined || user.id === null) return;
+  const userId = String(user.id);
+  const stored = await readPendingEntries();
+  refreshPendingView(stored);
+  const mine = stored.filter((entry) => entry.userId === userId);
+  if (mine.length === 0) return;
+  usePendingSyncStore.setState({ syncing: true });
+  let synced = 0;
+  try {
+    for (const listed of [...mine].reverse()) {
+      // A sign-out (under way: a 401 starts one) or an account switch leaves the rest for their
+      // user; a session being signed out sends nothing more.
+      const now = useAuthStore.getState();
+      if (now.signingOut || String(now.user?.id ?? "") !== userId) break;
+      // An entry whose save is still in flight is the save's; the run leaves it alone.
+      const release = claimForRun(listed.id);
+      if (!release) continue;
+      let result: EntryResult | null;
+      try {
+        result = await syncCurrent(listed.id, userId, options);
+      } finally {
+        release();
+      }
+      if (result === "synced") synced += 1;
+      if (result === "stop") break;
+    }
+  } finally {
+    usePendingSyncStore.setState({ syncing: false });
+  }
+  if (synced > 0) {
+    invalidateRecordings();
+    await notifySynced(synced);
+  }
+}
+
+let running: Promise<void> | null = null;
+
+/** Runs the queue; while a run is going, every call answers that run. */
+export function syncPendingRecordings(
+  options: SyncOptions = {},
+): Promise<void> {
+  if (running) return running;
+  const run = runQueue(options).finally(() => {
+    running = null;
+  });
+  running = run;
+  return run;
+}
