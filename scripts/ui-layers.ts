@@ -125,14 +125,18 @@ export function layerViolations(
   layers: readonly (readonly string[])[] = LAYERS,
 ): ImportEdge[] {
   const depth = new Map<string, number>();
-  layers.forEach((folders, index) => folders.forEach((f) => depth.set(f, index)));
+  layers.forEach((folders, index) =>
+    folders.forEach((f) => depth.set(f, index)),
+  );
   return edges.filter((edge) => {
     const from = topFolder(edge.from);
     const to = topFolder(edge.to);
     if (from === to) return false;
     const fromDepth = depth.get(from);
     const toDepth = depth.get(to);
-    return fromDepth === undefined || toDepth === undefined || toDepth <= fromDepth;
+    return (
+      fromDepth === undefined || toDepth === undefined || toDepth <= fromDepth
+    );
   });
 }
 
@@ -168,7 +172,10 @@ export function moduleCycles(edges: readonly ImportEdge[]): string[][] {
         const target = frame.targets[frame.at++];
         if (!index.has(target)) enter(target);
         else if (onStack.has(target))
-          low.set(frame.node, Math.min(low.get(frame.node)!, index.get(target)!));
+          low.set(
+            frame.node,
+            Math.min(low.get(frame.node)!, index.get(target)!),
+          );
         continue;
       }
       work.pop();
@@ -196,21 +203,29 @@ function main(): number {
   const uiRoot = process.argv[2] ?? join(here, "..", "ui");
   const edges = readImports(uiRoot);
   console.log("imports between the top folders of ui/:");
-  for (const [pair, count] of folderPairs(edges)) console.log(`  ${count}\t${pair}`);
+  for (const [pair, count] of folderPairs(edges))
+    console.log(`  ${count}\t${pair}`);
   const problems: string[] = [];
   for (const [a, b] of twoWayPairs(edges))
     problems.push(`${a} and ${b} import each other`);
   for (const edge of layerViolations(edges))
-    problems.push(`${edge.from} imports ${edge.to}, which is not in a lower layer`);
+    problems.push(
+      `${edge.from} imports ${edge.to}, which is not in a lower layer`,
+    );
   for (const cycle of moduleCycles(edges))
     problems.push(`import circle: ${cycle.join(", ")}`);
   if (problems.length === 0) {
-    console.log("every import runs one way, from the top layer down; no import circle");
+    console.log(
+      "every import runs one way, from the top layer down; no import circle",
+    );
     return 0;
   }
   for (const problem of problems) console.log(problem);
   return 1;
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url))
+if (
+  process.argv[1] &&
+  resolve(process.argv[1]) === fileURLToPath(import.meta.url)
+)
   process.exitCode = main();

@@ -16,7 +16,8 @@ import { RecordingRedirect } from "./frame/RecordingRedirect";
 import { AppRoutes, type ScreenTable } from "./frame/routes";
 import { appScreens } from "./frame/screens";
 import { runWindowStartup, type StartupHooks } from "./frame/startup";
-import { RenderFaultProbe, pageTestMode } from "./pageTestHooks";
+import { pageTestMode } from "../native/testHooks";
+import { RenderFaultProbe } from "./pageTestHooks";
 
 export interface AppRootProps {
   screens?: Partial<ScreenTable>;

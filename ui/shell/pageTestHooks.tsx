@@ -1,6 +1,6 @@
 import { releaseCloseHandler } from "./frame/closeHandler";
 import { create } from "zustand";
-import { injected } from "../native/bridge";
+import { pageTestMode } from "../native/testHooks";
 import { apiClient } from "../session/api/apiClient";
 import { useAuthStore } from "../session/auth/authStore";
 import {
@@ -24,10 +24,6 @@ export function RenderFaultProbe() {
   const armed = useRenderFaultStore((s) => s.armed);
   if (armed) throw new Error("Injected drawing failure");
   return null;
-}
-
-export function pageTestMode(): boolean {
-  return injected().testMode === true;
 }
 
 export function exposePageTestHooks(): void {

@@ -1,7 +1,8 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { apiClient } from "../../session/api/apiClient";
+import { API_TIMEOUT_MS, apiClient } from "../../session/api/apiClient";
 import type { RecordingContent } from "../../recordings/model/transcript";
+import { TRANSLATE_TIMEOUT_MS } from "./translateApi";
 import { useTranslation, type TranslateCard } from "./useTranslation";
 
 const cloud = {
@@ -50,6 +51,10 @@ async function translate(answer: unknown, card: TranslateCard) {
 afterEach(() => vi.restoreAllMocks());
 
 describe("useTranslation", () => {
+  it("waits for the translation longer than other calls, inside the service client's own bound", () => {
+    expect(API_TIMEOUT_MS).toBeGreaterThan(TRANSLATE_TIMEOUT_MS);
+  });
+
   it.each([
     [
       "an empty list of English items leaves the items as they are",

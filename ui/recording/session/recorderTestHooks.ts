@@ -1,6 +1,6 @@
 import { useAuthStore } from "../../session/auth/authStore";
 import { useAlertStore } from "../../common/alerts/alertStore";
-import { pageTestMode } from "../../shell/pageTestHooks";
+import { pageTestMode } from "../../native/testHooks";
 import { useRecordingStore } from "../store/recordingStore";
 import { recorder } from "./recorder";
 

@@ -1,54 +1,23 @@
 import { getSettingsStore, settingsStore } from "../../native/store";
 import { refreshPendingView } from "./pendingSyncStore";
+import {
+  PENDING_SYNC_KEY,
+  readPendingEntries,
+  type NewPendingEntry,
+  type PendingSyncEntry,
+  type PendingSyncKind,
+} from "./storedEntries";
 
-export const PENDING_SYNC_KEY = "pendingRecordingSync";
+export {
+  PENDING_SYNC_KEY,
+  readPendingEntries,
+  type NewPendingEntry,
+  type ParkedAttachment,
+  type PendingSyncEntry,
+  type PendingSyncKind,
+} from "./storedEntries";
+
 export const PENDING_SYNC_INTERVAL_MS = 60000;
-
-export type PendingSyncKind = "register-local" | "upload-cloud";
-
-/** A photo kept on this computer until its recording reaches the service. */
-export interface ParkedAttachment {
-  path: string;
-  fileName: string;
-  contentType: string;
-  timestampSec: number;
-}
-
-/** A saved recording whose registration or upload has not reached the service yet. */
-export interface PendingSyncEntry {
-  id: string;
-  userId: string;
-  kind: PendingSyncKind;
-  title: string;
-  tags: string[];
-  audioPath: string;
-  audioFileName: string;
-  transcriptPath: string;
-  durationSeconds: number;
-  language: string;
-  recordingType: string;
-  createdAt: string;
-  cloudProvider?: string;
-  attachments: ParkedAttachment[];
-  attempts: number;
-  lastError: string | null;
-  refusedAt?: string;
-  refusalAlerted?: boolean;
-  /** Sent with every upload of this entry, so the service can recognise a repeat. */
-  idempotencyKey?: string;
-}
-
-export type NewPendingEntry = Omit<
-  PendingSyncEntry,
-  "attempts" | "lastError" | "idempotencyKey"
-> &
-  Partial<Pick<PendingSyncEntry, "idempotencyKey">>;
-
-/** The stored entries of all users, newest first; anything that is not a list reads as empty. */
-export async function readPendingEntries(): Promise<PendingSyncEntry[]> {
-  const stored = await settingsStore.get<unknown>(PENDING_SYNC_KEY);
-  return Array.isArray(stored) ? (stored as PendingSyncEntry[]) : [];
-}
 
 /** Stores the list, puts it on disk at once (a queued recording must survive a crash), and refreshes the view. */
 export async function writePendingEntries(

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { useAuthStore } from "../../session/auth/authStore";
-import { readPendingEntries, type PendingSyncEntry } from "./pendingEntries";
+import { readPendingEntries, type PendingSyncEntry } from "./storedEntries";
 
 interface PendingSyncState {
   /** The signed-in user's stored entries, in stored order (newest first). */

@@ -16,7 +16,6 @@ import {
   type FakeShell,
 } from "../../native/testing/fakeShell";
 import { useAuthStore } from "../auth/authStore";
-import { TRANSLATE_TIMEOUT_MS } from "../../library/details/translateApi";
 import { API_TIMEOUT_MS, apiClient } from "./apiClient";
 import { resetStorageAlertThrottleForTest } from "./storageFull";
 
@@ -114,7 +113,6 @@ describe("apiClient hooks", () => {
   it("a call the service never answers fails once the client's time-out has run out", async () => {
     stub.routes.set("/silent", { status: 200, hang: true });
     expect(apiClient.defaults.timeout).toBe(API_TIMEOUT_MS);
-    expect(API_TIMEOUT_MS).toBeGreaterThan(TRANSLATE_TIMEOUT_MS);
     const saved = apiClient.defaults.timeout;
     apiClient.defaults.timeout = 100; // the default, made small enough for a test
     try {

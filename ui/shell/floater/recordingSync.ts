@@ -4,6 +4,7 @@ import { setRoute } from "../frame/setRoute";
 import { runWithMainOffscreen } from "./offscreen";
 import { quitApp } from "./quitApp";
 import { recordingBridge } from "../../recording/session/recordingBridge";
+import { settledStatus } from "../../recording/session/settledStatus";
 import {
   MAIN_WINDOW_LABEL,
   RECORDING_COMMAND_EVENT,
@@ -51,25 +52,6 @@ async function startFromCommand(userAgent: string): Promise<void> {
   } else {
     await recorder.start();
   }
-}
-
-/**
- * The status once the recording has left "stopping" and "finalizing" (the save has its audio on
- * disk); the page frame keeps the main window on the recording screen until then.
- */
-export function settledStatus(): Promise<string> {
-  const { store } = recordingBridge();
-  const busy = (status: string) =>
-    status === "stopping" || status === "finalizing";
-  return new Promise((resolve) => {
-    if (!busy(store.getState().status)) return resolve(store.getState().status);
-    const off = store.subscribe(() => {
-      const { status } = store.getState();
-      if (busy(status)) return;
-      off();
-      resolve(status);
-    });
-  });
 }
 
 /** Carries out one command in the main window; "stop" and "discard" go Home after success. */
