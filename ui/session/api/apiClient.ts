@@ -1,6 +1,6 @@
 import axios, { type InternalAxiosRequestConfig } from "axios";
 import { API_BASE_URL } from "../buildConfig";
-import { useAuthStore } from "../auth/authStore";
+import { serviceSession } from "./serviceSession";
 import { handleStorageFull } from "./storageFull";
 
 export { API_BASE_URL };
@@ -23,7 +23,7 @@ export const apiClient = axios.create({
 });
 
 apiClient.interceptors.request.use((config) => {
-  const token = useAuthStore.getState().token;
+  const token = serviceSession().token();
   if (token) config.headers.set("Authorization", `Bearer ${token}`);
   sentTokens.set(config, token ?? null);
   return config;
@@ -46,14 +46,14 @@ apiClient.interceptors.response.use(
 
 /** A 401 ends the session it was answered for; a session signed in since then is kept. */
 function signOutAfterUnauthorized(sentToken: string | null): void {
-  const { token, logout } = useAuthStore.getState();
-  if (token !== sentToken) {
+  const { token, signOut } = serviceSession();
+  if (token() !== sentToken) {
     console.info(
       "[API] 401 answered for an earlier session; the current session stays signed in",
     );
     return;
   }
-  void logout().catch((error: unknown) =>
+  void signOut().catch((error: unknown) =>
     console.error("[API] sign-out after 401 failed:", error),
   );
 }

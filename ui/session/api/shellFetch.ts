@@ -1,5 +1,5 @@
 import { nativeFetch, type NativeFetchInit } from "../../native/http";
-import { useAuthStore } from "../auth/authStore";
+import { serviceSession } from "./serviceSession";
 
 /**
  * A request through the shell's native HTTP client, for multipart uploads and audio downloads.
@@ -14,6 +14,6 @@ export function shellFetch(
 
 /** {"Authorization": "Bearer <token>"} while signed in, else no header. */
 export function bearerHeaders(): Record<string, string> {
-  const token = useAuthStore.getState().token;
+  const token = serviceSession().token();
   return token ? { Authorization: `Bearer ${token}` } : {};
 }

@@ -1,6 +1,5 @@
 import { openUrl } from "../../native/opener";
 import { showAlert } from "../../common/alerts/alertStore";
-import { useAuthStore } from "../auth/authStore";
 import { isEnterprisePlan } from "../auth/roles";
 import type { UserData } from "../auth/userData";
 import {
@@ -10,6 +9,7 @@ import {
   siteContactUrl,
 } from "../siteLinks";
 import { isRecord, textField } from "./apiErrorBody";
+import { serviceSession } from "./serviceSession";
 
 export const STORAGE_LIMIT_REACHED = "STORAGE_LIMIT_REACHED";
 export const STORAGE_ALERT_THROTTLE_MS = 60000;
@@ -31,7 +31,7 @@ export function isStorageFullError(
 
 /** A member of an organisation: enterprise plan, or an organisation id on the record. */
 export function isOrganizationUser(
-  user: UserData | null = useAuthStore.getState().user,
+  user: UserData | null = serviceSession().user(),
 ): boolean {
   if (isEnterprisePlan(user)) return true;
   const org = user?.organization_id;
@@ -81,7 +81,7 @@ export function showStorageFullAlert(contactUrl?: string): void {
         label: "Contact Us",
         style: "primary",
         onClick: () => {
-          if (useAuthStore.getState().token) {
+          if (serviceSession().token()) {
             openContactUs(
               "inquiry",
               isOrganizationUser()

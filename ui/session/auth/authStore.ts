@@ -3,6 +3,7 @@ import { credentialStore } from "../../native/credentialStore";
 import { settingsStore } from "../../native/store";
 import { isRecord } from "../api/apiErrorBody";
 import { queryClient } from "../api/queryClient";
+import { connectServiceSession } from "../api/serviceSession";
 import { useLanguageStore } from "../language/languageStore";
 import { fetchUserData } from "./authApi";
 import { inSessionOrder } from "./sessionWrites";
@@ -213,6 +214,13 @@ export const useAuthStore = create<AuthState>((set, get) => ({
     set({ token });
   },
 }));
+
+// The service client sends this session's token, and a 401 answered for that token ends it.
+connectServiceSession({
+  token: () => useAuthStore.getState().token,
+  user: () => useAuthStore.getState().user,
+  signOut: () => useAuthStore.getState().logout(),
+});
 
 /** Writes the cached user; false (nothing written) while a sign-out is under way. */
 async function writeUser(user: UserData): Promise<boolean> {
