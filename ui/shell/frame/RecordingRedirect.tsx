@@ -2,10 +2,22 @@ import { useEffect } from "react";
 import { useLocation, useNavigate } from "react-router-dom";
 import { currentWindowLabel } from "../../native/window";
 import { useFrameServices } from "./frameServices";
-import {
-  ACTIVE_RECORDING_STATUSES,
-  RECORDING_REDIRECT_EXEMPT_PATHS,
-} from "../../common/windows/recordingStatus";
+
+/** While the recording is in one of these, the main window stays on "/recording". */
+export const ACTIVE_RECORDING_STATUSES: ReadonlySet<string> = new Set([
+  "connecting",
+  "recording",
+  "paused",
+  "stopping",
+  "reviewing",
+  "finalizing",
+]);
+
+/** Paths the main window may show during a recording. */
+export const RECORDING_REDIRECT_EXEMPT_PATHS: ReadonlySet<string> = new Set([
+  "/recording",
+  "/contact-us",
+]);
 
 /** Keeps the main window on the recording screen while a recording is under way. */
 export function RecordingRedirect() {
