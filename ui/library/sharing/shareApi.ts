@@ -3,6 +3,7 @@ import { isRecord } from "../../session/api/apiErrorBody";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
 import { invalidateStats } from "../../recordings/api/cache";
+import { isUsableShareToken } from "./shareToken";
 
 export const SHARE_LINK_HOURS = 24;
 
@@ -48,7 +49,12 @@ export async function fetchRecordingShare(
   return isRecord(link) ? (link as ShareLink) : null;
 }
 
+export const UNUSABLE_SHARE_LINK_TEXT =
+  "This share link is invalid or has expired.";
+
+/** The shared recording of a token; a token that would step out of its path is never sent. */
 export async function fetchSharedRecording(token: string): Promise<unknown> {
+  if (!isUsableShareToken(token)) throw new Error(UNUSABLE_SHARE_LINK_TEXT);
   const response = await apiClient.get(
     `/sharing/view/${encodeURIComponent(token)}`,
   );

@@ -1,3 +1,5 @@
+import { isUsableShareToken } from "../../library/sharing/shareToken";
+
 /** Links with the program's URL schemes; scheme names match in any letter case. */
 const SHARE_LINK = /^(?:zorvaneapp|tavronotes):\/\/share\/([^/?#]+)/i;
 const ACTION_ITEMS_LINK =
@@ -12,13 +14,14 @@ const BUCKETS: ReadonlySet<string> = new Set([
 
 /**
  * The share token of a share link (percent-decoded), or null when the link is none or its token
- * is empty after decoding. A malformed percent-escape throws (URIError).
+ * is empty, "." or ".." or holds a control character after decoding. A malformed percent-escape
+ * throws (URIError).
  */
 export function shareTokenOf(url: string): string | null {
   const match = SHARE_LINK.exec(url);
   if (!match) return null;
   const token = decodeURIComponent(match[1]);
-  return token === "" ? null : token;
+  return isUsableShareToken(token) ? token : null;
 }
 
 export function isActionItemsLink(url: string): boolean {

@@ -31,6 +31,23 @@ describe("link patterns", () => {
     expect(shareTokenOf(url)).toBe(token);
   });
 
+  // A token that decodes to "." or ".." (the URL parser reads "%2e" as a dot too) would step out
+  // of the sharing path, and one with a control character is no path segment: such a link counts
+  // as one without a token. Every other token is the service's to judge.
+  it.each([
+    ["..", null],
+    [".", null],
+    ["%2e%2e", null],
+    ["%2E.", null],
+    ["a%0Ab", null],
+    ["%7F", null],
+    ["a..b", "a..b"],
+    ["a.b", "a.b"],
+    ["dGhpcy1pcy1hX3Rva2Vu-_8", "dGhpcy1pcy1hX3Rva2Vu-_8"],
+  ])("the share token %s reads as %s", (raw, token) => {
+    expect(shareTokenOf(`tavronotes://share/${raw}`)).toBe(token);
+  });
+
   it("a malformed escape cannot be decoded", () => {
     expect(() => shareTokenOf("tavronotes://share/ab%zz")).toThrow(URIError);
   });
@@ -96,6 +113,24 @@ describe("link handlers", () => {
     expect(window.location.hash).toBe("#/shared/abc%20d");
     expect(takePendingShareToken()).toBe("abc d");
     expect(log).toEqual(["main:show", "main:set_focus"]);
+  });
+
+  it.each(["tavronotes://share/%2e%2e", "zorvaneapp://share/a%0Ab"])(
+    "the share link %s is handled like one without a token: nothing happens",
+    async (url) => {
+      handleShareLinks([url]);
+      await flush();
+      expect(window.location.hash).toBe("#/");
+      expect(takePendingShareToken()).toBeNull();
+      expect(log).toEqual([]);
+    },
+  );
+
+  it("a share link whose token would step out is passed over for the next one", async () => {
+    handleShareLinks(["tavronotes://share/%2E.", "tavronotes://share/a.b"]);
+    await flush();
+    expect(window.location.hash).toBe("#/shared/a.b");
+    expect(takePendingShareToken()).toBe("a.b");
   });
 
   it("a malformed escape stops the list's handling: nothing happens", async () => {
