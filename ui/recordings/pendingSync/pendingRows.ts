@@ -2,6 +2,7 @@ import type { RecordingInfo } from "../model/recordingTypes";
 import { deleteLocalFiles } from "../local/localFolder";
 import { removePendingEntry, type PendingSyncEntry } from "./pendingEntries";
 import { findPendingEntry } from "./pendingSyncStore";
+import { entryFilesInFolder, reportEntryOutsideFolder } from "./entryFiles";
 
 /** The recordings-list row shown for a queued recording. */
 export function pendingEntryToRecording(
@@ -21,15 +22,20 @@ export function pendingEntryToRecording(
   };
 }
 
-/** Drops a queued recording at the user's request, with its files and parked photos. */
+/**
+ * Drops a queued recording at the user's request, with its files and parked photos; a file the
+ * entry names outside the recordings folder is left where it is.
+ */
 export async function discardPendingRecording(id: string): Promise<void> {
   const entry = findPendingEntry(id);
   await removePendingEntry(id);
   if (!entry) return;
+  const files = await entryFilesInFolder(entry);
+  if (!files.allInside) reportEntryOutsideFolder(entry);
   await deleteLocalFiles({
-    audioPath: entry.audioPath,
-    transcriptPath: entry.transcriptPath,
+    audioPath: files.audioPath,
+    transcriptPath: files.transcriptPath,
   });
-  for (const attachment of entry.attachments ?? [])
-    await deleteLocalFiles({ audioPath: attachment.path });
+  for (const path of files.attachmentPaths)
+    await deleteLocalFiles({ audioPath: path });
 }

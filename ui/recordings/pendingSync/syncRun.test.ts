@@ -22,6 +22,7 @@ let view: typeof import("./pendingSyncStore");
 let auth: typeof import("../../session/auth/authStore");
 let alerts: typeof import("../../common/alerts/alertStore");
 let failures: typeof import("./saveFailureReport");
+let rows: typeof import("./pendingRows");
 let reported: { recordingName: string; message: string }[] = [];
 
 const USER = "1";
@@ -36,6 +37,7 @@ beforeAll(async () => {
   auth = await import("../../session/auth/authStore");
   alerts = await import("../../common/alerts/alertStore");
   failures = await import("./saveFailureReport");
+  rows = await import("./pendingRows");
   failures.setSaveFailureReporter((f) => reported.push(f));
 }, 60000);
 afterAll(async () => {
@@ -329,5 +331,89 @@ describe("the pending-sync queue", () => {
     expect(second).toBe(first);
     await first;
     expect(await serviceIds()).toEqual(["a"]);
+  });
+});
+
+describe("queued entries naming files outside the recordings folder", () => {
+  const OUTSIDE = "/home/tester/Documents/notes.txt";
+  const outsideBytes = new TextEncoder().encode("private notes");
+  const photo = (path: string) => ({
+    path,
+    fileName: "notes.txt",
+    contentType: "text/plain",
+    timestampSec: 3,
+  });
+
+  beforeEach(() => {
+    bed.fs.dirs.add("/home/tester/Documents");
+    bed.fs.files.set(OUTSIDE, outsideBytes);
+  });
+
+  /** Every file operation made on `target` or anywhere outside the user's folder. */
+  const outsideCalls = (target: string) =>
+    bed.fs.calls.filter(
+      (c) =>
+        c.path === target || (c.path !== "" && !c.path.startsWith(`${root}/`)),
+    );
+  const warnedAbout = (id: string) =>
+    vi
+      .mocked(console.warn)
+      .mock.calls.filter(
+        (args) =>
+          String(args[0]).includes(id) &&
+          String(args[0]).includes("outside the recordings folder"),
+      );
+
+  it.each<[string, PendingSyncEntry["kind"], Partial<PendingSyncEntry>]>([
+    ["out-audio", "upload-cloud", { audioPath: OUTSIDE }],
+    ["out-photo", "register-local", { attachments: [photo(OUTSIDE)] }],
+    ["out-photo-cloud", "upload-cloud", { attachments: [photo(OUTSIDE)] }],
+    ["out-transcript", "upload-cloud", { transcriptPath: OUTSIDE }],
+    [
+      "out-dotdot",
+      "upload-cloud",
+      { audioPath: `${root}/out-dotdot/../../../../Documents/notes.txt` },
+    ],
+    [
+      "out-other-user",
+      "upload-cloud",
+      { audioPath: "/home/tester/Downloads/TavroNotes/2/r9/recording.wav" },
+    ],
+  ])(
+    "%s is kept as stored, unsent and logged once, and the entry beside it is sent",
+    async (id, kind, fields) => {
+      const target = fields.audioPath ?? OUTSIDE;
+      bed.fs.files.set(target, outsideBytes);
+      await queued(id, kind, fields);
+      await queued("fine", "register-local");
+      const planted = await entry(id);
+      await run.syncPendingRecordings({ retryRefused: true });
+      await run.syncPendingRecordings({ retryRefused: true });
+
+      expect(await serviceIds()).toEqual(["fine"]);
+      expect(
+        bed.shellRequests.filter((r) => r.url.includes("/attachments")),
+      ).toEqual([]);
+      expect(await storedIds()).toEqual([id]);
+      expect(await entry(id)).toEqual(planted);
+      expect(outsideCalls(target)).toEqual([]);
+      expect(bed.fs.files.get(target)).toEqual(outsideBytes);
+      expect(bed.fs.files.has(`${root}/${id}/recording.wav`)).toBe(true);
+      expect(warnedAbout(id)).toHaveLength(1);
+      expect(reported).toEqual([]);
+    },
+  );
+
+  it("discarding such an entry deletes its files in the folder and nothing outside", async () => {
+    await queued("planted", "register-local", {
+      attachments: [photo(OUTSIDE)],
+    });
+    view.refreshPendingView(await entries.readPendingEntries());
+    await rows.discardPendingRecording("planted");
+    expect(await storedIds()).toEqual([]);
+    expect(bed.fs.files.has(`${root}/planted/recording.wav`)).toBe(false);
+    expect(bed.fs.files.has(`${root}/planted/transcript.json`)).toBe(false);
+    expect(bed.fs.files.get(OUTSIDE)).toEqual(outsideBytes);
+    expect(outsideCalls(OUTSIDE)).toEqual([]);
   });
 });

@@ -26,6 +26,7 @@ import {
 } from "./pendingEntries";
 import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
 import { claimForRun } from "./savesInFlight";
+import { entryFilesInFolder, reportEntryOutsideFolder } from "./entryFiles";
 import {
   PermanentSyncError,
   isServiceUnreachable,
@@ -221,6 +222,11 @@ async function syncCurrent(
   if (!entry || entry.userId !== userId) return null;
   if (entry.kind === "upload-cloud" && entry.refusedAt && !options.retryRefused)
     return null;
+  // Stays stored as it is, and the entries behind it go on.
+  if (!(await entryFilesInFolder(entry)).allInside) {
+    reportEntryOutsideFolder(entry);
+    return null;
+  }
   try {
     await syncPendingEntry(entry);
   } catch (error) {
