@@ -117,21 +117,36 @@ describe("sharing, the shared view, move to cloud, the assistant and action item
 
   test("another signed-in user opens the link through the deep link and sees the shared view", async () => {
     await bed.storeSessionAndReload(app, SEED_EMAILS.enterpriseMember);
-    const opened = await runProcess(
-      "gio",
-      ["open", `tavronotes://share/${localToken}`],
-      {
+    const open = async (link: string) => {
+      const opened = await runProcess("gio", ["open", link], {
         HOME: app.home,
         XDG_DATA_HOME: join(app.home, ".local/share"),
         XDG_CONFIG_HOME: join(app.home, ".config"),
-      },
-    );
-    assert.equal(opened.code, 0, opened.output);
+      });
+      assert.equal(opened.code, 0, opened.output);
+    };
+    // Links whose token decodes to a dot path open nothing; the good one after them still opens.
+    await open("tavronotes://share/%2e%2e");
+    await open("tavronotes://share/%2E.");
+    await open(`tavronotes://share/${localToken}`);
     await app.waitFor(
       `window.location.hash === ${JSON.stringify(`#/shared/${localToken}`)}`,
       15000,
     );
     await app.waitFor(bodyHas("Shared by Existing User"), 15000);
+    const viewCalls = (await bed.service.requests())
+      .filter(
+        (r) =>
+          r.method === "GET" &&
+          r.path.startsWith("/api/sharing") &&
+          !r.path.startsWith("/api/sharing/recording/"),
+      )
+      .map((r) => r.path);
+    assert.ok(viewCalls.length > 0, "the good link was asked for");
+    assert.deepEqual(
+      viewCalls.filter((path) => path !== `/api/sharing/view/${localToken}`),
+      [],
+    );
     assert.ok(await app.run<boolean>(`return ${bodyHas("Local talk")}`));
     assert.ok(
       await app.run<boolean>(
