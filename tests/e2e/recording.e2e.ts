@@ -193,9 +193,15 @@ describe("recording road in the real program", () => {
     const [live] = connections;
     assert.equal(live.query.language, "en");
     assert.equal(live.protocolCount, 2);
+    // 100 ms frames, the pause included; the last one carries what the stop found in the worklet.
+    const sizes = live.frames.map((f) => f.bytes);
     assert.ok(
-      live.frameSizes.every((n) => n === 3200),
-      "every frame is 3200 bytes",
+      sizes.slice(0, -1).every((n) => n === 3200),
+      "every frame but the last is 3200 bytes",
+    );
+    assert.ok(
+      sizes.at(-1)! > 0 && sizes.at(-1)! <= 3200,
+      `the last frame is ${sizes.at(-1)} bytes`,
     );
     assert.ok(
       live.frames.length > streamed,
@@ -223,6 +229,9 @@ describe("recording road in the real program", () => {
       "base64",
     );
     assert.equal(wav.length, 44 + 2 * recordedSamples);
+    // Nothing is cut at a frame boundary: the recording is whole 128-sample render quanta, the
+    // ones before the pause and the ones after the resume.
+    assert.equal(recordedSamples % 128, 0, `${recordedSamples} samples`);
     assert.equal(wav.readUInt32LE(24), 16000);
     const received = await bed.service.liveConnection(live.id);
     assert.ok(

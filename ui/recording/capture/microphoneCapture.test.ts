@@ -1,16 +1,24 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterEach, beforeEach, describe, expect, test } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import {
   installFakeShell,
   type FakeShell,
 } from "../../native/testing/fakeShell";
+import {
+  delivered,
+  feed,
+  loadWorklet,
+  type LoadedWorklet,
+} from "../testing/pcmWorkletHarness";
 import { FRAME_SAMPLES } from "./constants";
 import {
+  FLUSH_TIMEOUT_MS,
   LEVEL_SAMPLES,
   MicrophoneCapture,
   type MediaEnvironment,
 } from "./microphoneCapture";
+import { encodeWav } from "./wav";
 
 interface FakeGraph {
   env: MediaEnvironment;
@@ -19,6 +27,8 @@ interface FakeGraph {
   rates: number[];
   stoppedTracks: number;
   closed: number;
+  /** The page's own worklet module behind the node, once the node exists. */
+  worklet: LoadedWorklet | null;
 }
 
 function fakeGraph(
@@ -34,6 +44,7 @@ function fakeGraph(
     rates: [],
     stoppedTracks: 0,
     closed: 0,
+    worklet: null,
   };
   const stream = {
     getTracks: () => [{ stop: () => void graph.stoppedTracks++ }],
@@ -57,8 +68,9 @@ function fakeGraph(
     },
     createWorkletNode: (_context, name) => {
       graph.nodes.push(name);
+      graph.worklet = loadWorklet();
       return {
-        port: { onmessage: null },
+        port: graph.worklet.nodePort,
         disconnect: () => undefined,
       } as unknown as AudioWorkletNode;
     },
@@ -186,12 +198,14 @@ describe("MicrophoneCapture frames", () => {
     capture.handleBlock(counting(1000, 0));
     capture.system.push(new Float32Array(8000).fill(0.5));
     capture.setMuted(true);
+    await delivered();
     capture.handleBlock(counting(1280, 5000));
     expect(levels.at(-1)).toBe(0);
     expect(capture.system.queuedSamples).toBe(8000 - 1280);
     expect(frames).toHaveLength(0);
     capture.system.clear();
     capture.setMuted(false);
+    await delivered();
     capture.handleBlock(counting(600, 1000));
     expect(frames).toHaveLength(1);
     expect(Array.from(frames[0]!)).toEqual(
@@ -225,6 +239,160 @@ describe("MicrophoneCapture frames", () => {
     expect(frames).toHaveLength(0);
     await Promise.resolve();
     expect(shell.callsTo("system_audio_stop")).toHaveLength(1);
+  });
+
+  const samplesOf = (frames: readonly Int16Array[]): number[] =>
+    frames.flatMap((f) => Array.from(f));
+  const run = (from: number, n: number): number[] =>
+    Array.from({ length: n }, (_, i) => from + i);
+
+  test.each([
+    ["37 render quanta", 37 * 128],
+    ["a last quantum of 8 samples", 5000],
+    ["less than one frame", 100],
+    ["exactly two frames", 3200],
+  ])(
+    "finish delivers every sample fed to the worklet, the last frame short (%s: %i samples)",
+    async (_, total) => {
+      const { capture, frames, graph } = await started();
+      feed(graph.worklet!.processor, counting(total, 0));
+      await capture.finish();
+
+      expect(samplesOf(frames)).toEqual(run(0, total));
+      const whole = Math.floor(total / FRAME_SAMPLES);
+      const last = total % FRAME_SAMPLES;
+      expect(frames.map((f) => f.length)).toEqual([
+        ...Array(whole).fill(FRAME_SAMPLES),
+        ...(last > 0 ? [last] : []),
+      ]);
+      expect(encodeWav(frames).size).toBe(44 + 2 * total);
+      // Then the graph is gone, as after `stop`.
+      expect([graph.closed, graph.stoppedTracks]).toEqual([1, 1]);
+      expect(capture.hasAccess).toBe(false);
+    },
+  );
+
+  test.each([
+    { name: "the worklet hears each request at once", late: 0 },
+    { name: "the worklet renders 3 more quanta before it hears each", late: 3 },
+  ])(
+    "a pause keeps every sample before it and none from it; frames go on from the kept partial ($name)",
+    async ({ late }) => {
+      const { capture, frames, levels, graph } = await started();
+      const processor = graph.worklet!.processor;
+      // Full system audio queue: every microphone sample, kept or dropped, takes one of it.
+      capture.system.push(new Float32Array(8000));
+      const before = 1000;
+      const paused = 2500;
+      const after = 1700;
+      let at = 0;
+      const fed = (n: number) => {
+        feed(processor, counting(n, at));
+        at += n;
+      };
+      fed(before);
+      capture.setMuted(true);
+      fed(late * 128); // rendered before the request arrives: before the pause
+      await delivered();
+      const kept = before + late * 128;
+      fed(paused);
+      capture.setMuted(false);
+      fed(late * 128); // still paused when rendered
+      await delivered();
+      const resumedAt = at;
+      fed(after);
+      await capture.finish();
+
+      expect(samplesOf(frames)).toEqual([
+        ...run(0, kept),
+        ...run(resumedAt, after),
+      ]);
+      expect(frames.map((f) => f.length)).toEqual([
+        FRAME_SAMPLES,
+        kept + after - FRAME_SAMPLES,
+      ]);
+      expect(levels).toContain(0);
+      expect(capture.system.queuedSamples).toBe(0);
+    },
+  );
+
+  test("the system audio of a paused stretch is dropped with it, so the mix stays aligned", async () => {
+    const { capture, frames, graph } = await started();
+    const processor = graph.worklet!.processor;
+    // System audio numbered like the microphone: sample k of both is captured at the same moment.
+    capture.system.push(counting(6000, 0));
+    feed(processor, new Float32Array(1000));
+    capture.setMuted(true);
+    await delivered();
+    feed(processor, new Float32Array(2500));
+    capture.setMuted(false);
+    await delivered();
+    feed(processor, new Float32Array(600));
+    await capture.finish();
+    const mixed = samplesOf(frames);
+    // Silent microphone: each kept sample is 0.7 × the system sample of its own moment.
+    expect(mixed.slice(995, 1005)).toEqual(
+      [...run(995, 5), ...run(3500, 5)].map((k) =>
+        Math.trunc(((k + 0.5) / 32767) * 0.7 * 32767),
+      ),
+    );
+  });
+
+  test("stop while paused delivers the partial frame kept before the pause and nothing of the pause", async () => {
+    const { capture, frames, graph } = await started();
+    feed(graph.worklet!.processor, counting(2000, 0));
+    capture.setMuted(true);
+    await delivered();
+    feed(graph.worklet!.processor, counting(3000, 2000));
+    await capture.finish();
+    expect(samplesOf(frames)).toEqual(run(0, 2000));
+  });
+
+  test("a worklet that never answers holds up finish only FLUSH_TIMEOUT_MS, and what was kept is delivered", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    try {
+      const { capture, frames, graph } = await started();
+      const worklet = graph.worklet!;
+      feed(worklet.processor, counting(2000, 0));
+      capture.setMuted(true);
+      await delivered();
+      worklet.workletPort.silent = true;
+      feed(worklet.processor, counting(500, 2000));
+
+      let finished = false;
+      const finishing = capture.finish().then(() => (finished = true));
+      await delivered();
+      await vi.advanceTimersByTimeAsync(FLUSH_TIMEOUT_MS - 1);
+      expect(finished).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await finishing;
+
+      expect(samplesOf(frames)).toEqual(run(0, 2000));
+      expect(graph.closed).toBe(1);
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    }
+  });
+
+  test("stop during a finish ends it at once and drops the partial frame", async () => {
+    // No timer runs here: the finish must end through the stop, not through its time bound.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const { capture, frames, graph } = await started();
+      graph.worklet!.workletPort.silent = true;
+      feed(graph.worklet!.processor, counting(1000, 0));
+      const finishing = capture.finish();
+      capture.stop();
+      await finishing;
+      expect(frames).toEqual([]);
+      expect(graph.closed).toBe(1);
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   test("stop before any start is safe", () => {

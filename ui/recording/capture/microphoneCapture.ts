@@ -10,6 +10,11 @@ import { SystemAudioMixer } from "./systemAudioMixer";
 
 /** Samples the meter's level is taken over: one render quantum of the audio graph. */
 export const LEVEL_SAMPLES = 128;
+/**
+ * How long the page waits for the worklet's partial frame. The audio thread answers within a
+ * render quantum; a closed or stalled one must not hold up a pause or a stop.
+ */
+export const FLUSH_TIMEOUT_MS = 250;
 
 export type FrameHandler = (frame: Int16Array) => void;
 export type LevelHandler = (level: number) => void;
@@ -34,6 +39,21 @@ export const browserMediaEnvironment: MediaEnvironment = {
   createWorkletNode: (context, name) => new AudioWorkletNode(context, name),
 };
 
+/** The worklet's answer to a flush: the samples since its last full frame. */
+interface FlushedMessage {
+  type: "flushed";
+  id: number;
+  samples: Float32Array;
+}
+
+function isFlushed(data: unknown): data is FlushedMessage {
+  return (
+    typeof data === "object" &&
+    data !== null &&
+    (data as { type?: unknown }).type === "flushed"
+  );
+}
+
 function isNamedError(error: unknown, name: string): boolean {
   return (
     typeof error === "object" &&
@@ -49,7 +69,12 @@ export class MicrophoneCapture {
   private source: MediaStreamAudioSourceNode | null = null;
   private pending: Float32Array[] = [];
   private pendingLength = 0;
+  // `muted` rules the blocks arriving now; `mutedWanted` is what the last `setMuted` asked for,
+  // which takes effect once the worklet has handed over what it captured before the call.
   private muted = false;
+  private mutedWanted = false;
+  private flushes = new Map<number, (samples: Float32Array | null) => void>();
+  private lastFlushId = 0;
   private onFrame: FrameHandler | null = null;
   private onLevel: LevelHandler | null = null;
   readonly system: SystemAudioMixer;
@@ -98,6 +123,7 @@ export class MicrophoneCapture {
   async start(onFrame: FrameHandler, onLevel?: LevelHandler): Promise<void> {
     if (this.stream === null) await this.requestAccess();
     this.muted = false;
+    this.mutedWanted = false;
     this.onFrame = onFrame;
     this.onLevel = onLevel ?? null;
     const context = this.media.createContext(SAMPLE_RATE);
@@ -105,8 +131,13 @@ export class MicrophoneCapture {
     await context.audioWorklet.addModule(WORKLET_URL);
     const node = this.media.createWorkletNode(context, WORKLET_NAME);
     this.workletNode = node;
-    node.port.onmessage = (event: MessageEvent<Float32Array>) =>
-      this.handleBlock(event.data);
+    node.port.onmessage = (
+      event: MessageEvent<Float32Array | FlushedMessage>,
+    ) => {
+      const data = event.data;
+      if (isFlushed(data)) this.flushes.get(data.id)?.(data.samples);
+      else this.handleBlock(data);
+    };
     const source = context.createMediaStreamSource(this.stream!);
     this.source = source;
     // Not connected to the destination: nothing is played back.
@@ -130,12 +161,7 @@ export class MicrophoneCapture {
     this.pending.push(mixed);
     this.pendingLength += mixed.length;
     while (this.pendingLength >= FRAME_SAMPLES) {
-      const joined = new Float32Array(this.pendingLength);
-      let offset = 0;
-      for (const p of this.pending) {
-        joined.set(p, offset);
-        offset += p.length;
-      }
+      const joined = this.joinPending();
       const rest = joined.subarray(FRAME_SAMPLES);
       this.pending = rest.length > 0 ? [rest] : [];
       this.pendingLength = rest.length;
@@ -143,12 +169,75 @@ export class MicrophoneCapture {
     }
   }
 
-  /** While muted, blocks are dropped (with their system audio) and the level is 0. */
+  /**
+   * While muted, blocks are dropped (with their system audio) and the level is 0. The change
+   * takes effect at the point of the stream where the worklet receives it: what it captured
+   * before is handled as before the call (kept at a pause, dropped at a resume). The partial
+   * frame kept before a pause stays pending, so after the resume frames go on from it.
+   */
   setMuted(muted: boolean): void {
-    this.muted = muted;
+    if (muted === this.mutedWanted) return;
+    this.mutedWanted = muted;
+    void this.flush(() => {
+      this.muted = muted;
+    });
   }
 
-  /** Ends everything; safe at any time, also when nothing was started. */
+  /**
+   * Ends capture keeping everything captured up to now: what the worklet still holds, then the
+   * last frame, shorter than FRAME_SAMPLES when the recording does not end on a frame boundary.
+   * Never rejects; a worklet that does not answer in FLUSH_TIMEOUT_MS only loses its own part.
+   */
+  async finish(): Promise<void> {
+    const node = this.workletNode;
+    await this.flush(() => undefined);
+    // A stop meanwhile has ended this capture and dropped what was pending.
+    if (this.workletNode !== node) return;
+    if (this.pendingLength > 0) this.onFrame?.(toPcm16(this.joinPending()));
+    this.stop();
+  }
+
+  /**
+   * Asks the worklet for its partial frame and handles it as one more block, then runs `then`.
+   * Resolves when that is done, or after FLUSH_TIMEOUT_MS without the worklet's part.
+   */
+  private flush(then: () => void): Promise<void> {
+    const node = this.workletNode;
+    if (node === null) {
+      then();
+      return Promise.resolve();
+    }
+    const id = ++this.lastFlushId;
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        console.warn(
+          "[recording] the audio worklet did not hand over its partial frame in time",
+        );
+        settle(null);
+      }, FLUSH_TIMEOUT_MS);
+      const settle = (samples: Float32Array | null) => {
+        clearTimeout(timer);
+        this.flushes.delete(id);
+        if (samples !== null && samples.length > 0) this.handleBlock(samples);
+        then();
+        resolve();
+      };
+      this.flushes.set(id, settle);
+      node.port.postMessage({ type: "flush", id });
+    });
+  }
+
+  private joinPending(): Float32Array {
+    const joined = new Float32Array(this.pendingLength);
+    let offset = 0;
+    for (const p of this.pending) {
+      joined.set(p, offset);
+      offset += p.length;
+    }
+    return joined;
+  }
+
+  /** Ends everything at once, dropping the partial frame; safe at any time. */
   stop(): void {
     void this.system.stop();
     if (this.workletNode) {
@@ -164,9 +253,14 @@ export class MicrophoneCapture {
     this.audioContext = null;
     this.workletNode = null;
     this.source = null;
+    // Flushes still waiting end without the worklet's part (nothing is kept any more).
+    const waiting = [...this.flushes.values()];
+    this.flushes.clear();
+    for (const settle of waiting) settle(null);
     this.pending = [];
     this.pendingLength = 0;
     this.muted = false;
+    this.mutedWanted = false;
     this.onFrame = null;
     this.onLevel = null;
   }

@@ -1,40 +1,16 @@
-import { readFileSync } from "node:fs";
-import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
-import { FRAME_SAMPLES, WORKLET_NAME } from "./constants";
+import {
+  delivered,
+  feed,
+  loadWorklet,
+  signal,
+} from "../testing/pcmWorkletHarness";
+import { FRAME_SAMPLES } from "./constants";
 
-interface Processor {
-  process(inputs: Float32Array[][]): boolean;
-}
-
-/** Loads the worklet module as the audio thread does; the port hands over messages like one. */
-function loadWorklet(): { processor: Processor; posted: Float32Array[] } {
-  const source = readFileSync(
-    resolve(import.meta.dirname, "../../public/pcm-worklet-processor.js"),
-    "utf8",
-  );
-  const posted: Float32Array[] = [];
-  class AudioWorkletProcessor {
-    readonly port = {
-      postMessage: (message: Float32Array, transfer: Transferable[]) =>
-        posted.push(structuredClone(message, { transfer })),
-    };
-  }
-  const registered = new Map<string, new () => Processor>();
-  new Function("AudioWorkletProcessor", "registerProcessor", source)(
-    AudioWorkletProcessor,
-    (name: string, ctor: new () => Processor) => registered.set(name, ctor),
-  );
-  const Ctor = registered.get(WORKLET_NAME);
-  if (!Ctor) throw new Error("the worklet registered no processor");
-  return { processor: new Ctor(), posted };
-}
-
-/** A repeatable signal: every sample distinct, so a lost, doubled or moved sample shows. */
-function signal(length: number): Float32Array {
-  const out = new Float32Array(length);
-  for (let i = 0; i < length; i++) out[i] = ((i * 7919) % 65521) / 65521 - 0.5;
-  return out;
+interface Flushed {
+  type: "flushed";
+  id: number;
+  samples: Float32Array;
 }
 
 function seededSizes(count: number, max: number, seed: number): number[] {
@@ -45,6 +21,25 @@ function seededSizes(count: number, max: number, seed: number): number[] {
   });
 }
 
+/** Every sample the worklet posted, frames and flushed partials alike, in order. */
+function joined(posted: readonly unknown[]): Float32Array {
+  const parts = posted.map((m) =>
+    ArrayBuffer.isView(m) ? (m as Float32Array) : (m as Flushed).samples,
+  );
+  const out = new Float32Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+const firstDifference = (a: Float32Array, b: Float32Array): number =>
+  a.length !== b.length
+    ? Math.min(a.length, b.length)
+    : a.findIndex((v, i) => v !== b[i]);
+
 describe("pcm worklet", () => {
   it.each([
     ["the standard 128-sample quantum", Array(40).fill(128)],
@@ -54,7 +49,7 @@ describe("pcm worklet", () => {
     ["quanta larger than a frame", [3333, 5000, 1]],
     ["mixed sizes", seededSizes(300, 700, 7)],
   ])("posts whole frames that joined equal the input (%s)", (_, sizes) => {
-    const { processor, posted } = loadWorklet();
+    const { processor, workletPort } = loadWorklet();
     const total = sizes.reduce((a: number, b: number) => a + b, 0);
     const input = signal(total);
     let at = 0;
@@ -66,19 +61,46 @@ describe("pcm worklet", () => {
       at += size;
     }
     const whole = Math.floor(total / FRAME_SAMPLES);
+    const posted = workletPort.posted as Float32Array[];
     expect(posted.map((f) => f.length)).toEqual(
       Array(whole).fill(FRAME_SAMPLES),
     );
-    const joined = new Float32Array(whole * FRAME_SAMPLES);
-    posted.forEach((frame, i) => joined.set(frame, i * FRAME_SAMPLES));
-    const differsAt = joined.findIndex((v, i) => v !== input[i]);
-    expect(differsAt).toBe(-1);
+    expect(
+      firstDifference(joined(posted), input.subarray(0, whole * 1600)),
+    ).toBe(-1);
   });
 
   it("keeps running without input and posts nothing", () => {
-    const { processor, posted } = loadWorklet();
+    const { processor, workletPort } = loadWorklet();
     expect(processor.process([])).toBe(true);
     expect(processor.process([[]])).toBe(true);
-    expect(posted).toEqual([]);
+    expect(workletPort.posted).toEqual([]);
   });
+
+  it.each([
+    ["37 quanta: two frames and 1536 samples", [37 * 128]],
+    ["exactly two frames: an empty partial", [3200]],
+    ["one sample", [1]],
+    ["a flush between every few quanta", [300, 1700, 128, 0, 4000, 5]],
+  ])(
+    "a flush answers the partial frame after the frames before it, and the stream goes on after it (%s)",
+    async (_, stretches) => {
+      const { processor, workletPort, nodePort } = loadWorklet();
+      const total = stretches.reduce((a, b) => a + b, 0);
+      const input = signal(total);
+      let at = 0;
+      for (const [id, length] of stretches.entries()) {
+        feed(processor, input.subarray(at, at + length));
+        at += length;
+        nodePort.postMessage({ type: "flush", id });
+        await delivered();
+        const answer = workletPort.posted.at(-1) as Flushed;
+        expect(answer).toMatchObject({ type: "flushed", id });
+        // Each flush starts a new frame: a stretch is cut into frames from its own start.
+        expect(answer.samples.length).toBe(length % FRAME_SAMPLES);
+      }
+      // Frames, then the partial, per stretch: joined they are the input, not one sample more.
+      expect(firstDifference(joined(workletPort.posted), input)).toBe(-1);
+    },
+  );
 });

@@ -16,6 +16,12 @@ export interface RecordingMicrophone {
     onLevel?: (level: number) => void,
   ): Promise<void>;
   setMuted(muted: boolean): void;
+  /**
+   * Ends capture after handing the rest of the audio to `onFrame`: the last frame may be shorter
+   * than 1600 samples. Resolves within a short bound, also when the audio graph does not answer.
+   */
+  finish(): Promise<void>;
+  /** Ends capture at once; audio not yet handed over is dropped. */
   stop(): void;
 }
 

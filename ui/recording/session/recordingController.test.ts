@@ -90,6 +90,35 @@ describe("a live recording", () => {
     expect(h.transcribed).toEqual([]);
   });
 
+  it.each([
+    ["while recording", () => {}],
+    ["while paused", () => h.recorder.pause()],
+  ])(
+    "stop takes the microphone's last, short frame: it goes out before the close and into the WAV (%s)",
+    async (_, arrange) => {
+      const socket = await startLive();
+      h.mic.emit(3);
+      arrange();
+      h.mic.tail = 700;
+      await stopAnswered(socket);
+      expect(
+        socket.sent.map((m) => (typeof m === "string" ? m : m.byteLength)),
+      ).toEqual([3200, 3200, 3200, 1400, '{"type":"CloseStream"}']);
+      expect(h.recorder.recordedSamples).toBe(3 * 1600 + 700);
+      expect(h.recorder.cachedWav?.size).toBe(44 + 2 * (3 * 1600 + 700));
+    },
+  );
+
+  it("a microphone that fails to hand over its last audio still leaves every frame it gave for review", async () => {
+    const socket = await startLive();
+    h.mic.emit(3);
+    h.mic.finishError = new Error("audio graph gone");
+    await stopAnswered(socket);
+    expect(state().status).toBe("reviewing");
+    expect(h.recorder.cachedWav?.size).toBe(44 + 2 * 3 * 1600);
+    expect(h.mic.running).toBe(false);
+  });
+
   it("shifts a reconnected socket's results by its first frame and fills the gap on the device", async () => {
     const first = await startLive();
     h.mic.emit(10); // 0 .. 16000 live

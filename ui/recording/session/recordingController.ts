@@ -135,6 +135,9 @@ export class RecordingController {
   hasWarnedLimit = false;
   autoStopReason: "max-duration" | null = null;
 
+  // The session whose microphone frames are recorded. A stop moves `generation` on before the
+  // microphone hands over its last frames, which still belong to the session it ends.
+  private framesFor: number | null = null;
   // Recording position (in samples) of the first frame each socket carried: its results count from there.
   private readonly socketOrigins = new WeakMap<WebSocket, number>();
   // A start waits for the one before it to settle, so two never drive the microphone at once.
@@ -246,9 +249,10 @@ export class RecordingController {
       }
       this.socket = socket;
 
+      this.framesFor = generation;
       await this.mic.start(
         (frame) => {
-          if (this.generation === generation) this.onFrame(frame);
+          if (this.framesFor === generation) this.onFrame(frame);
         },
         (level) => {
           if (this.generation === generation) this.latestLevel = level;
@@ -564,8 +568,19 @@ export class RecordingController {
       : null;
     try {
       this.clearTimers();
-      this.mic.stop();
       store().setStatus("stopping");
+      // The last audio (a frame shorter than 1600 samples at most) goes out before the stream
+      // closes. A microphone that fails here keeps every frame it already delivered.
+      try {
+        await this.mic.finish();
+      } catch (error) {
+        console.error(
+          "[recording] the microphone's last audio was lost:",
+          error,
+        );
+        this.mic.stop();
+      }
+      if (!alive()) return null;
 
       const socket = this.socket;
       if (socket) await closeStream(socket);
@@ -714,6 +729,7 @@ export class RecordingController {
 
   cleanup(): void {
     this.generation++;
+    this.framesFor = null;
     this.unwatchVisibility?.();
     this.unwatchVisibility = null;
     this.socket = null;

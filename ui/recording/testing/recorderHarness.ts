@@ -20,6 +20,9 @@ export class FakeMicrophone implements RecordingMicrophone {
   running = false;
   muted = false;
   stops = 0;
+  /** Samples the microphone still holds: `finish` hands them over as one last, short frame. */
+  tail = 0;
+  finishError: unknown = null;
   private onFrame: ((frame: Int16Array) => void) | null = null;
 
   async requestAccess(): Promise<void> {
@@ -36,6 +39,14 @@ export class FakeMicrophone implements RecordingMicrophone {
 
   setMuted(muted: boolean): void {
     this.muted = muted;
+  }
+
+  async finish(): Promise<void> {
+    await Promise.resolve();
+    if (this.finishError) throw this.finishError;
+    if (this.running && this.tail > 0)
+      this.onFrame?.(new Int16Array(this.tail).fill(1000));
+    this.stop();
   }
 
   stop(): void {
