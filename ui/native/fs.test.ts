@@ -48,7 +48,7 @@ describe("fs", () => {
 
     shell.failing.set(
       "fs|exists",
-      "fs.exists: /etc/passwd is outside the allowed folders",
+      'fs.exists: the path "/etc/passwd" is outside the folders the pages may read',
     );
     await expect(exists("/etc/passwd")).rejects.toMatch(/outside/);
     await rename("/home/u/a", "/home/u/b");

@@ -93,8 +93,8 @@ void reload_after_web_process_ended(ShellImpl& shell, ShellWindow& window, WebKi
                  "its page again\n",
                  window.label.c_str(), why, window.web_process_endings);
     window.reload_pending = false;
+    shell.end_page(window);
     // No page listens any more: a close or terminate request then takes the default way out.
-    window.page_generation->fetch_add(1);
     window.page_listens.clear();
     tell_pages_given_up(shell);
     return;

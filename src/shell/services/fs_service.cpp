@@ -13,6 +13,7 @@
 #include "common/unique_fd.h"
 #include "config/permission_path_scope.h"
 #include "shell/services/file_handles.h"
+#include "shell/services/page_path.h"
 #include "shell/services/regular_file.h"
 #include "shell/shell_context.h"
 
@@ -55,7 +56,7 @@ struct Call {
   Expected<std::string> path(const char* key, FinalLink final_link = FinalLink::kFollow) const {
     auto text = text_arg(args, key);
     if (!text) return text;
-    return config::resolve_scoped_path(scopes, *text, dirs, final_link);
+    return resolve_page_path(scopes, *text, dirs, final_link, "fs");
   }
 };
 

@@ -68,6 +68,7 @@ struct Request {
   bool has_body = false;
   std::optional<long> connect_timeout_ms;
   std::chrono::milliseconds stall_limit{kDefaultStallLimit};
+  std::chrono::milliseconds answer_limit{kDefaultAnswerLimit};
 };
 
 struct Response {
@@ -235,15 +236,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Bytes sent and received so far, answer headers included.
-curl_off_t bytes_moved(CURL* e) {
+// Bytes of the request body sent and of the answer received so far, answer headers included.
+struct Progress {
+  curl_off_t sent = -1;
+  curl_off_t received = -1;
+  bool operator==(const Progress&) const = default;
+};
+
+Progress progress_of(CURL* e) {
   curl_off_t up = 0;
   curl_off_t down = 0;
   long headers = 0;
   curl_easy_getinfo(e, CURLINFO_SIZE_UPLOAD_T, &up);
   curl_easy_getinfo(e, CURLINFO_SIZE_DOWNLOAD_T, &down);
   curl_easy_getinfo(e, CURLINFO_HEADER_SIZE, &headers);
-  return up + down + headers;
+  return {up, down + headers};
 }
 
 struct Hop {
@@ -303,10 +310,13 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
   std::optional<std::string> failure;
   // A transfer ends when no byte has moved either way for `stall_limit` (a connection that died
   // without a reset, a server that accepts and never answers): there is no bound on the whole
-  // transfer, so a large upload on a slow line still finishes.
+  // transfer, so a large upload on a slow line still finishes. Once the whole body is out, a
+  // service may store it before it answers (a long recording): the first byte of its answer may
+  // then take up to `answer_limit`.
   using Clock = std::chrono::steady_clock;
+  const curl_off_t body_size = sends_body ? static_cast<curl_off_t>(request.body.size()) : 0;
   auto last_moved = Clock::now();
-  curl_off_t moved = -1;
+  Progress progress;
   while (running > 0) {
     if (transfer.cancelled()) {
       failure = transfer.cancel_reason();
@@ -318,14 +328,20 @@ Expected<Hop> perform_once(Transfer& transfer, const Request& request) {
     }
     if (running == 0) break;
     const auto now = Clock::now();
-    if (const curl_off_t total = bytes_moved(e); total != moved) {
-      moved = total;
+    if (const Progress current = progress_of(e); current != progress) {
+      progress = current;
       last_moved = now;
-    } else if (now - last_moved >= request.stall_limit) {
-      failure = "no data moved for " + std::to_string(request.stall_limit.count()) + " ms; the request was given up";
+    }
+    const bool awaiting_answer = body_size > 0 && progress.sent >= body_size && progress.received == 0;
+    const auto limit = awaiting_answer ? request.answer_limit : request.stall_limit;
+    if (now - last_moved >= limit) {
+      failure = awaiting_answer
+                    ? "no answer came within " + std::to_string(limit.count()) +
+                          " ms of sending the request; the request was given up"
+                    : "no data moved for " + std::to_string(limit.count()) + " ms; the request was given up";
       break;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_moved + request.stall_limit - now);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(last_moved + limit - now);
     const int wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count() + 1, 1, 1000));
     if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, wait_ms, nullptr); mc != CURLM_OK) {
       failure = curl_multi_strerror(mc);
@@ -484,6 +500,7 @@ class HttpService final : public Service {
       return call.responder->error("http.fetch: " + allowed.error());
     }
     request->stall_limit = options_.stall_limit;
+    request->answer_limit = options_.answer_limit;
     auto transfer = std::make_shared<Transfer>(PageRef{call.window_label, call.page_load});
     const auto rid = transfers_->add(transfer);
     shell.runtime().spawn_blocking([transfer, request = std::move(*request), scopes = std::move(scopes)]() mutable {

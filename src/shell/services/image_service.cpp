@@ -1,6 +1,6 @@
 #include "shell/services/image_service.h"
 
-#include "config/permission_path_scope.h"
+#include "shell/services/page_path.h"
 #include "shell/shell_context.h"
 
 namespace tn::shell {
@@ -74,11 +74,11 @@ class ImageService final : public Service {
   }
 
  private:
-  // The file service's rules: no "..", link or folder out of the allowed folders. Every refusal
-  // reads the same, so the answer never tells whether something exists outside them.
+  // The file service's rules and refusal: no "..", link or folder out of the allowed folders.
   static Expected<Image> load_scoped(const config::ScopeValues& scope, const std::string& path) {
-    auto resolved = config::resolve_scoped_path(scope, path, config::UserDirs::from_environment());
-    if (!resolved) return unexpected("the path \"" + path + "\" is outside the folders the pages may read");
+    auto resolved =
+        resolve_page_path(scope, path, config::UserDirs::from_environment(), config::FinalLink::kFollow, "image");
+    if (!resolved) return unexpected(resolved.error());
     return load_image_file(*resolved);
   }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "loopback_server.h"
@@ -184,6 +187,95 @@ TEST(HttpService, TheStallLimitIsNotABoundOnTheWholeTransfer) {
   auto got = fetch(shell, *http, client_config("GET", server.origin() + "/slow"));
   ASSERT_TRUE(got.body.ok()) << got.meta.error << got.body.error;
   EXPECT_EQ(text(got.body.bytes), body);
+}
+
+// An upload too large to sit whole in the socket buffers of a receiver that stops reading.
+const shell::Bytes kRecording(16 * 1024 * 1024, 'w');
+
+json upload_to(const std::string& url) {
+  return client_config("PUT", url, json::array({{"Content-Type", "audio/wav"}}));
+}
+
+// Raised once; raised at the latest when it goes, so that no waiting server thread is left behind.
+class Signal {
+ public:
+  ~Signal() { raise(); }
+  void raise() {
+    std::call_once(once_, [this] { promise_.set_value(); });
+  }
+  bool wait(std::chrono::seconds bound) const { return future_.wait_for(bound) == std::future_status::ready; }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> future_ = promise_.get_future().share();
+  std::once_flag once_;
+};
+
+TEST(HttpService, AServiceThatStoresAnUploadBeforeItAnswersMayStaySilentLongerThanAStall) {
+  // The service answers only once another request, sent after the upload had arrived and held to
+  // the same stall limit, was given up: the upload's silence outlasted that limit.
+  Signal arrived;
+  Signal stall_seen;
+  LoopbackServer service([&](const ServerRequest& r) {
+    arrived.raise();
+    stall_seen.wait(std::chrono::seconds(60));
+    return LoopbackServer::answer(201, "Created", "stored " + std::to_string(r.body.size()));
+  });
+  LoopbackServer stalling(
+      [](const ServerRequest&) { return Reply("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n", Reply::End::kHold); });
+  TestShell shell;
+  auto http = shell::make_http_service(
+      {.stall_limit = std::chrono::milliseconds(200), .answer_limit = std::chrono::seconds(60)});
+  auto rid = shell.call(*http, "fetch", upload_to(service.origin() + "/recordings/1"), "main", kRecording);
+  ASSERT_TRUE(rid.ok()) << rid.error;
+  auto sent = shell.start(*http, "fetch_send", {{"rid", rid.value}});
+  ASSERT_TRUE(arrived.wait(std::chrono::seconds(30)));
+
+  auto witness = shell.call(*http, "fetch", client_config("GET", stalling.origin() + "/stuck"));
+  ASSERT_TRUE(witness.ok()) << witness.error;
+  auto stalled = shell.call(*http, "fetch_send", {{"rid", witness.value}});
+  ASSERT_EQ(stalled.kind, Answer::Kind::kError);
+  ASSERT_NE(stalled.error.find("no data moved"), std::string::npos) << stalled.error;
+  stall_seen.raise();
+
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  auto meta = sent.get();
+  ASSERT_TRUE(meta.ok()) << meta.error;
+  EXPECT_EQ(meta.value["status"], 201);
+  auto body = shell.call(*http, "fetch_read_body", {{"rid", rid.value}});
+  ASSERT_TRUE(body.ok()) << body.error;
+  EXPECT_EQ(text(body.bytes), "stored " + std::to_string(kRecording.size()));
+}
+
+TEST(HttpService, AnUploadFailsAtTheStallLimitWhileMovingAndAtTheAnswerLimitOnceSent) {
+  using End = Reply::End;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> read_limit;
+    std::optional<Reply> reply;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"stops reading in the middle of the body", 64 * 1024, std::nullopt, "no data moved for 200 ms"},
+      {"never answers the whole body", std::nullopt, std::nullopt, "no answer came within 1000 ms"},
+      {"stalls after the answer's headers", std::nullopt, Reply(head, End::kHold), "no data moved for 200 ms"},
+      {"stalls in the middle of the answer", std::nullopt, Reply(head + std::string(32, 'x'), End::kHold),
+       "no data moved for 200 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server([&](const ServerRequest&) { return c.reply; }, c.read_limit);
+    TestShell shell;
+    auto http = shell::make_http_service(
+        {.stall_limit = std::chrono::milliseconds(200), .answer_limit = std::chrono::milliseconds(1000)});
+    auto rid = shell.call(*http, "fetch", upload_to(server.origin() + "/recordings/1"), "main", kRecording);
+    ASSERT_TRUE(rid.ok()) << rid.error;
+    auto sent = shell.call(*http, "fetch_send", {{"rid", rid.value}});
+    ASSERT_EQ(sent.kind, Answer::Kind::kError);
+    EXPECT_NE(sent.error.find(c.error), std::string::npos) << sent.error;
+    expect_forgotten(shell, *http, rid.value);
+  }
 }
 
 TEST(HttpService, RequestsOfAPageThatWentAwayAreEndedAndForgotten) {

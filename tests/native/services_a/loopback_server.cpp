@@ -13,8 +13,15 @@
 
 namespace tn::services_a::testing {
 
-LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, std::optional<std::size_t> read_limit)
+    : handler_(std::move(handler)), read_limit_(read_limit) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (read_limit_) {
+    // A small, fixed receive buffer (inherited by the accepted connections), so that a sender
+    // cannot park a whole large body in the kernel once the server stops reading.
+    const int size = 64 * 1024;
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -64,6 +71,12 @@ void LoopbackServer::handle(int fd) {
   ServerRequest request;
   for (;;) {
     if (head_end != std::string::npos && data.size() >= head_end + 4 + content_length) break;
+    if (read_limit_ && data.size() >= *read_limit_) {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+      open_.push_back(fd);  // read no further and never answer; closed when the server ends
+      return;
+    }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 2000) <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -1,6 +1,8 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the fetch tests: one answer function, every request
 // recorded. An answer of std::nullopt keeps the connection open without answering; a `Reply` can
-// also send its bytes in pieces, or end by holding the connection open or by resetting it.
+// also send its bytes in pieces, or end by holding the connection open or by resetting it. A server
+// with a read limit stops reading a request there and holds the connection without answering (a
+// receiver that stalls in the middle of an upload).
 #pragma once
 
 #include <atomic>
@@ -36,7 +38,7 @@ class LoopbackServer {
  public:
   using Handler = std::function<std::optional<Reply>(const ServerRequest&)>;
 
-  explicit LoopbackServer(Handler handler);
+  explicit LoopbackServer(Handler handler, std::optional<std::size_t> read_limit = std::nullopt);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -54,6 +56,7 @@ class LoopbackServer {
   void handle(int fd);
 
   Handler handler_;
+  std::optional<std::size_t> read_limit_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -1,13 +1,21 @@
-// What the shell does when the pages' web process ends: how often it reloads, and that a reloaded
-// page runs every script its window had, on a real WebKitGTK web view.
+// What the shell does when the pages' web process ends: how often it reloads, that a reloaded
+// page runs every script its window had, on a real WebKitGTK web view, and that the ended page's
+// files close.
 #include "shell/gtk/web_process.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "shell/gtk/shell_impl.h"
+#include "shell/services/file_handles.h"
+#include "shell/services/fs_service.h"
 
 namespace tn::shell {
 namespace {
@@ -106,6 +114,52 @@ TEST(RestartPage, TheReloadedPageRunsEveryScriptOfItsWindowAfterTheNewInit) {
   g_object_unref(content);
   g_object_unref(context);
   g_main_loop_unref(result.loop);
+}
+
+// Every ending of the web process ends the window's page, also the one after which the page is
+// given up: the files the page held are closed by the real file service.
+TEST(WebProcessEnded, ThePageEndsAndItsFilesCloseWhetherItIsReloadedOrGivenUp) {
+  if (std::getenv("DISPLAY") == nullptr || !gtk_init_check(nullptr, nullptr)) {
+    GTEST_SKIP() << "needs the test environment (Xvfb): run inside tests/env/test-env.sh";
+  }
+  const auto file = std::filesystem::temp_directory_path() / ("tn-web-process-" + std::to_string(::getpid()));
+  std::ofstream(file) << "RIFF";
+  struct Case {
+    const char* what;
+    ReloadBackoff backoff;
+    bool given_up;
+  };
+  const Case cases[] = {
+      {"reloaded", ReloadBackoff(), false},
+      {"given up", ReloadBackoff(1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellImpl shell;
+    auto files = std::make_shared<FileHandleTable>();
+    shell.services_.push_back(make_fs_service(files));
+    ShellWindow window;
+    window.shell = &shell;
+    window.label = "main";
+    window.view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    window.start_url = "about:blank";
+    window.reload_backoff = c.backoff;
+    ASSERT_TRUE(files->open_read(file.string(), PageRef{"main", window.page_generation->load()}));
+    ASSERT_EQ(files->open_count(), 1u);
+
+    reload_after_web_process_ended(shell, window, WEBKIT_WEB_PROCESS_CRASHED);
+    EXPECT_EQ(window.reload_pending, !c.given_up);
+    EXPECT_EQ(shell.web_process_given_up_told, c.given_up);
+    EXPECT_EQ(files->open_count(), 0u);
+
+    // The message that the pages were given up.
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* w = toplevels; w != nullptr; w = w->next) g_object_ref(w->data);
+    for (GList* w = toplevels; w != nullptr; w = w->next) gtk_widget_destroy(GTK_WIDGET(w->data));
+    g_list_free_full(toplevels, g_object_unref);
+    g_object_unref(window.view);
+  }
+  std::filesystem::remove(file);
 }
 
 }  // namespace
