@@ -13,6 +13,7 @@ import {
   startSavingTestBed,
   type SavingTestBed,
 } from "../testing/savingTestBed";
+import type { FaultRuleInput } from "../../../tests/service/client";
 import { REGISTRATION_ANSWERS } from "../testing/registrationAnswers";
 import type { PendingSyncEntry } from "./pendingEntries";
 
@@ -110,6 +111,18 @@ function notifications(): string[] {
   return bed.shell
     .callsTo("plugin:notification|notify")
     .map((c) => (c.args as { options: { title: string } }).options.title);
+}
+
+/** Queues "a" of `kind` before the registration "b", and runs the queue with `path` answering once. */
+async function runAnsweredOnce(
+  kind: PendingSyncEntry["kind"],
+  path: string,
+  answer: Omit<FaultRuleInput, "path" | "times">,
+): Promise<void> {
+  await queued("a", kind);
+  await queued("b", "register-local");
+  await bed.control.addFaultRule({ path, ...answer, times: 1 });
+  await run.syncPendingRecordings();
 }
 
 describe("the pending-sync queue", () => {
@@ -290,14 +303,7 @@ describe("the pending-sync queue", () => {
   it.each(REGISTRATION_ANSWERS)(
     "a queued registration answered $name once",
     async ({ answer, refusal }) => {
-      await queued("a", "register-local");
-      await queued("b", "register-local");
-      await bed.control.addFaultRule({
-        path: "/database/upload",
-        ...answer,
-        times: 1,
-      });
-      await run.syncPendingRecordings();
+      await runAnsweredOnce("register-local", "/database/upload", answer);
       expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
       expect(alerts.useAlertStore.getState().queue).toEqual([]);
       if (refusal === null) {
@@ -329,14 +335,7 @@ describe("the pending-sync queue", () => {
   ] as const)(
     "a cloud upload answered %s is still the service's refusal: kept pending with it, the entries behind go on",
     async (_name, answer) => {
-      await queued("a", "upload-cloud");
-      await queued("b", "register-local");
-      await bed.control.addFaultRule({
-        path: "/database/cloud/upload",
-        ...answer,
-        times: 1,
-      });
-      await run.syncPendingRecordings();
+      await runAnsweredOnce("upload-cloud", "/database/cloud/upload", answer);
       const kept = await entry("a");
       expect(kept).toMatchObject({ attempts: 1, refusalAlerted: true });
       expect(kept!.refusedAt).toBeTruthy();
