@@ -3,6 +3,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { statSync } from "node:fs";
 import { By } from "selenium-webdriver";
 import { join } from "node:path";
 import { App, runProcess } from "./harness";
@@ -355,5 +356,77 @@ describe("floating widget, tray, links and quitting in the real program", () => 
       const saved = savedRecordings(app.home);
       assert.equal(saved.length, before + 1);
     }
+  });
+
+  test("the widget's Stop while the service is in maintenance: listed as pending, then registered with its audio", async () => {
+    await app.run("window.location.hash = '#/'; return null;");
+    await win("main", "minimize");
+    await waitWindow("main", { minimized: true }, 5000);
+    await waitWindow("floater", { visible: true }, 2000);
+    await bed.service.clearRequests();
+    // The save's registration and the queue run it starts at once both meet the maintenance.
+    const maintenance = await bed.service.addFaultRule({
+      path: "/database/upload",
+      status: 503,
+      message: "Down for maintenance",
+    });
+    await clickInFloater("Start Recording");
+    await waitStatus("recording");
+    const id = await app.run<string>(
+      "return window.__tnRecorder.instance.meetingId;",
+    );
+    await app.waitFor(
+      "window.__tnRecorder.controller().recordedSamples >= 16000",
+      20000,
+    );
+    await clickInFloater("Stop");
+    await waitStatus("idle", 30000);
+    await app.waitFor(
+      `window.__tnSaving.pendingView().entries.some((e) => e.id === ${JSON.stringify(id)} && e.attempts >= 1)`,
+      30000,
+    );
+    const answered = (await bed.service.requests())
+      .filter((r) => r.path === "/api/database/upload")
+      .map((r) => r.outcome);
+    assert.ok(answered.length >= 2, "the save and the queue run were sent");
+    assert.deepEqual(new Set(answered), new Set([503]));
+    assert.equal(
+      await app.run("return window.__tnSaving.saveFailure();"),
+      null,
+      "no failure on Home",
+    );
+    const row = `document.querySelector('[data-testid=recording-row][data-id=${JSON.stringify(id)}]')`;
+    await app.run("window.location.hash = '#/history'; return null;");
+    await app.waitFor(`${row}?.dataset.pending === 'true'`, 20000);
+
+    await bed.service.removeFaultRule(maintenance);
+    // The network's return, as the web view reports it, runs the queue.
+    await app.run("window.dispatchEvent(new Event('online')); return null;");
+    const deadline = Date.now() + 120000;
+    let stored;
+    while (
+      !(stored = (await bed.service.recordings(SEED_EMAILS.individual)).find(
+        (r) => r.record.id === id,
+      ))
+    ) {
+      assert.ok(Date.now() < deadline, "the recording reached the service");
+      await sleep(250);
+    }
+    const audio = savedRecordings(app.home).find((path) => path.includes(id));
+    assert.ok(audio, "the audio stays in the recordings folder");
+    assert.equal(stored.record.file_location, "local");
+    assert.equal(stored.record.file_url, audio);
+    assert.ok(
+      statSync(audio).size >= 44 + 2 * 16000,
+      "the second of audio recorded is on disk",
+    );
+    await app.waitFor(
+      "window.__tnSaving.pendingView().entries.length === 0",
+      20000,
+    );
+    await app.waitFor(
+      `!!${row} && ${row}.dataset.pending === undefined`,
+      20000,
+    );
   });
 });

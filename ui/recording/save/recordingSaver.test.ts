@@ -14,6 +14,7 @@ import {
   startSavingTestBed,
   type SavingTestBed,
 } from "../../recordings/testing/savingTestBed";
+import { REGISTRATION_ANSWERS } from "../../recordings/testing/registrationAnswers";
 import type { RecorderEnvironment } from "../session/recorderEnvironment";
 
 let bed: SavingTestBed;
@@ -736,4 +737,92 @@ describe("a registration the service refuses", () => {
       expect(alerts.useAlertStore.getState().queue).toEqual([]);
     },
   );
+});
+
+/** Puts a recording of `samples` on the controller as the widget's Stop finds it: still capturing. */
+function capturing(samples: number) {
+  const session = reviewing(samples);
+  session.controller.cachedWav = null;
+  recording.useRecordingStore.getState().setDuration(samples / 16000);
+  recording.useRecordingStore.getState().setStatus("recording");
+  return session;
+}
+
+type SaveWay = "the save dialog" | "the widget's Stop" | "the exit save";
+
+/** Saves a recording the way the user's action does; answers its id and title. */
+async function saveThrough(
+  way: SaveWay,
+): Promise<{ id: string; title: RegExp }> {
+  if (way === "the save dialog") {
+    const { saver, id } = reviewing(8000);
+    saver.saveInBackground("Standup", ["team"]);
+    await saver.flushPendingSaves();
+    return { id: id!, title: /^Standup$/ };
+  }
+  if (way === "the widget's Stop") {
+    const { controller, saver, id } = capturing(8000);
+    await controller.stopAndAutoSave();
+    await saver.flushPendingSaves();
+    return { id: id!, title: /^Meeting - / };
+  }
+  const { controller, id } = reviewing(8000);
+  await controller.saveForExit();
+  return { id: id!, title: /^Meeting - / };
+}
+
+describe("a registration answered with a failure once", () => {
+  const ways: SaveWay[] = [
+    "the save dialog",
+    "the widget's Stop",
+    "the exit save",
+  ];
+  it.each(
+    REGISTRATION_ANSWERS.flatMap((answer) =>
+      ways.map((way) => ({ ...answer, way })),
+    ),
+  )("$name, saved from $way", async ({ answer, refusal, way }) => {
+    await bed.control.addFaultRule({
+      path: "/database/upload",
+      ...answer,
+      times: 1,
+    });
+    const { id, title } = await saveThrough(way);
+    const state = recording.useRecordingStore.getState();
+    expect(bed.fs.files.has(`${folderOf(id)}/recording.wav`)).toBe(true);
+    expect(alerts.useAlertStore.getState().queue).toEqual([]);
+
+    if (refusal === null) {
+      // What an unreachable service gives: kept on this device, queued, sent by the next run.
+      expect(state.status).toBe("idle");
+      expect(state.saveFailure).toBeNull();
+      expect(titles()).toContain("Saved on this device");
+      expect(titles()).not.toContain("Couldn't save recording");
+      if (way === "the exit save")
+        expect(await entries.readPendingEntries()).toMatchObject([
+          { id, kind: "register-local", attempts: 0 },
+        ]);
+      await run.syncPendingRecordings();
+      expect(await entries.readPendingEntries()).toEqual([]);
+      const [stored] = await bed.control.recordings();
+      expect(stored!.record).toMatchObject({ id, file_location: "local" });
+      const registrations = (await bed.control.requests())
+        .filter((r) => r.path === "/api/database/upload")
+        .map((r) => r.outcome);
+      expect(registrations).toEqual([answer.status, 200]);
+      return;
+    }
+    // The service refused this recording: the save fails with its words, the files stay.
+    expect(await entries.readPendingEntries()).toEqual([]);
+    expect(await bed.control.recordings()).toEqual([]);
+    if (way === "the exit save") {
+      expect(state).toMatchObject({ status: "reviewing", error: refusal });
+    } else {
+      expect(state.saveFailure).toEqual({
+        recordingName: expect.stringMatching(title),
+        message: refusal,
+      });
+      expect(titles()).toContain("Couldn't save recording");
+    }
+  });
 });

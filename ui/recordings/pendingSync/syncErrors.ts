@@ -38,31 +38,25 @@ export function syncErrorText(error: unknown): string {
 }
 
 /**
- * A server error whose body is not JSON: a proxy's or gateway's page (502, 504), not the
- * service's answer.
+ * An answer that says the service cannot take a request now (a server error with any body, a
+ * gateway's page included, a timeout or a rate limit), not that it refuses this one.
  */
-function isGatewayPage(status: number, body: unknown): boolean {
-  if (status < 500) return false;
-  if (typeof body !== "string") return body === undefined || body === null;
-  try {
-    JSON.parse(body);
-    return false;
-  } catch {
-    return true;
-  }
+function isBusyStatus(status: number): boolean {
+  return status >= 500 || status === 408 || status === 429;
 }
 
-/** For a service-client error, whether the service's answer arrived; otherwise whether the service refused an upload. */
+/** For a service-client error, whether the service answered with its verdict; otherwise whether the service refused an upload. */
 export function serviceAnswered(error: unknown): boolean {
   if (axios.isAxiosError(error))
-    return (
-      error.response !== undefined &&
-      !isGatewayPage(error.response.status, error.response.data)
-    );
+    return error.response !== undefined && !isBusyStatus(error.response.status);
   return error instanceof PreRecordedHttpError;
 }
 
-/** The service could not be reached: no answer, or a failure that is not the service's refusal. */
+/**
+ * The service could not be reached, or cannot take the request now (a busy answer of the service
+ * client): no answer, or a failure that is not the service's refusal. A refused cloud upload
+ * (`PreRecordedHttpError`) is the service's verdict whatever its status.
+ */
 export function isServiceUnreachable(error: unknown): boolean {
   if (axios.isAxiosError(error)) return !serviceAnswered(error);
   return (

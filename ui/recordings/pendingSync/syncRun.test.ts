@@ -13,6 +13,8 @@ import {
   startSavingTestBed,
   type SavingTestBed,
 } from "../testing/savingTestBed";
+import type { FaultRuleInput } from "../../../tests/service/client";
+import { REGISTRATION_ANSWERS } from "../testing/registrationAnswers";
 import type { PendingSyncEntry } from "./pendingEntries";
 
 let bed: SavingTestBed;
@@ -109,6 +111,18 @@ function notifications(): string[] {
   return bed.shell
     .callsTo("plugin:notification|notify")
     .map((c) => (c.args as { options: { title: string } }).options.title);
+}
+
+/** Queues "a" of `kind` before the registration "b", and runs the queue with `path` answering once. */
+async function runAnsweredOnce(
+  kind: PendingSyncEntry["kind"],
+  path: string,
+  answer: Omit<FaultRuleInput, "path" | "times">,
+): Promise<void> {
+  await queued("a", kind);
+  await queued("b", "register-local");
+  await bed.control.addFaultRule({ path, ...answer, times: 1 });
+  await run.syncPendingRecordings();
 }
 
 describe("the pending-sync queue", () => {
@@ -283,6 +297,52 @@ describe("the pending-sync queue", () => {
       await run.syncPendingRecordings({ retryRefused: false });
       expect(await storedIds()).toEqual([]);
       expect(await serviceIds()).toEqual(["a", "b"]);
+    },
+  );
+
+  it.each(REGISTRATION_ANSWERS)(
+    "a queued registration answered $name once",
+    async ({ answer, refusal }) => {
+      await runAnsweredOnce("register-local", "/database/upload", answer);
+      expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+      if (refusal === null) {
+        // The service cannot take it now: kept like an unreachable service, the run stops there
+        // and the next timed run sends it.
+        expect(await entry("a")).toMatchObject({
+          attempts: 1,
+          lastError: null,
+        });
+        expect(await storedIds()).toEqual(["b", "a"]);
+        expect(reported).toEqual([]);
+        await run.syncPendingRecordings({ retryRefused: false });
+        expect(await storedIds()).toEqual([]);
+        expect(await serviceIds()).toEqual(["a", "b"]);
+        return;
+      }
+      // Refused: dropped with the service's words on Home; the entry behind it goes on.
+      expect(await storedIds()).toEqual([]);
+      expect(reported).toEqual([
+        { recordingName: "Title a", message: refusal },
+      ]);
+      expect(await serviceIds()).toEqual(["b"]);
+    },
+  );
+
+  it.each([
+    ["503 with JSON", { status: 503, message: "Down for maintenance" }],
+    ["429", { status: 429, errorCode: "RATE_LIMIT_EXCEEDED" }],
+  ] as const)(
+    "a cloud upload answered %s is still the service's refusal: kept pending with it, the entries behind go on",
+    async (_name, answer) => {
+      await runAnsweredOnce("upload-cloud", "/database/cloud/upload", answer);
+      const kept = await entry("a");
+      expect(kept).toMatchObject({ attempts: 1, refusalAlerted: true });
+      expect(kept!.refusedAt).toBeTruthy();
+      expect(await serviceIds()).toEqual(["b"]);
+      expect(alerts.useAlertStore.getState().queue.map((a) => a.title)).toEqual(
+        ["Saved on this device"],
+      );
     },
   );
 
