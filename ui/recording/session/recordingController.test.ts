@@ -109,6 +109,31 @@ describe("a live recording", () => {
     },
   );
 
+  it("stop resolves only once the main window is forward and the widget hidden", async () => {
+    const socket = await startLive();
+    h.mic.emit(1);
+    const windowCalls: Array<() => void> = [];
+    const held = () =>
+      new Promise<void>((resolve) => windowCalls.push(() => resolve()));
+    vi.mocked(h.env.showAndFocusWindow).mockImplementationOnce(held);
+    vi.mocked(h.env.hideFloater).mockImplementationOnce(held);
+    let stopped = false;
+    const stopping = h.recorder.stop().then(() => {
+      stopped = true;
+    });
+    await settle();
+    socket.serverClose(1000);
+    await vi.waitFor(() => expect(windowCalls).toHaveLength(2));
+    await settle();
+    expect([state().status, stopped]).toEqual(["reviewing", false]);
+    windowCalls[0]!();
+    await settle();
+    expect(stopped).toBe(false);
+    windowCalls[1]!();
+    await stopping;
+    expect(stopped).toBe(true);
+  });
+
   it("a microphone that fails to hand over its last audio still leaves every frame it gave for review", async () => {
     const socket = await startLive();
     h.mic.emit(3);

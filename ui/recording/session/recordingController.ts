@@ -622,10 +622,18 @@ export class RecordingController {
     return this.generation === generation && store().status === "reviewing";
   }
 
+  /**
+   * Resolves once the main window is forward and the widget hidden, so whatever the user does
+   * next (minimising the main window, say) comes after those and is not undone by them.
+   */
   async stop(): Promise<void> {
     await this.finishCapture();
-    void this.showAndFocus();
-    void this.env.hideFloater();
+    await Promise.all([
+      this.showAndFocus(),
+      this.env.hideFloater().catch((error: unknown) => {
+        console.error("[recording] hiding the floating widget failed:", error);
+      }),
+    ]);
   }
 
   async stopAndAutoSave(): Promise<void> {
