@@ -338,6 +338,57 @@ describe("MicrophoneCapture frames", () => {
     );
   });
 
+  test.each([
+    { name: "at the pause", pauseLate: true, resumeLate: false },
+    { name: "at the resume", pauseLate: false, resumeLate: true },
+    { name: "at both", pauseLate: true, resumeLate: true },
+  ])(
+    "a flush answer later than the finish bound ($name) still switches the mute exactly where it marks the stream",
+    async ({ pauseLate, resumeLate }) => {
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      try {
+        const { capture, frames, graph } = await started();
+        const worklet = graph.worklet!;
+        // System audio numbered like the microphone: sample k of both is captured at one moment.
+        capture.system.push(counting(8000, 0));
+        let at = 0;
+        const fed = (n: number) => {
+          feed(worklet.processor, counting(n, at));
+          at += n;
+        };
+        // The page hears nothing from the audio thread (busy main thread) from the blocks
+        // rendered before the request, through its answer, to the blocks after it.
+        const toggle = async (muted: boolean, late: boolean, after: number) => {
+          if (late) worklet.workletPort.hold();
+          fed(1000);
+          capture.setMuted(muted);
+          await delivered();
+          if (late) await vi.advanceTimersByTimeAsync(FLUSH_TIMEOUT_MS * 4);
+          fed(after);
+          worklet.workletPort.release();
+          await delivered();
+        };
+        fed(1000);
+        await toggle(true, pauseLate, 2500);
+        await toggle(false, resumeLate, 1700);
+        await capture.finish();
+
+        // Kept: 0..1999 before the pause, 5500..7199 after the resume, each mixed with the
+        // system audio of its own moment.
+        const mixedAt = (k: number) => {
+          const sample = Math.fround((k + 0.5) / 32767);
+          return Math.trunc(Math.fround(sample + sample * 0.7) * 32767);
+        };
+        expect(samplesOf(frames)).toEqual(
+          [...run(0, 2000), ...run(5500, 1700)].map(mixedAt),
+        );
+        expect(vi.getTimerCount()).toBe(0);
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
+
   test("stop while paused delivers the partial frame kept before the pause and nothing of the pause", async () => {
     const { capture, frames, graph } = await started();
     feed(graph.worklet!.processor, counting(2000, 0));

@@ -11,8 +11,9 @@ import { SystemAudioMixer } from "./systemAudioMixer";
 /** Samples the meter's level is taken over: one render quantum of the audio graph. */
 export const LEVEL_SAMPLES = 128;
 /**
- * How long the page waits for the worklet's partial frame. The audio thread answers within a
- * render quantum; a closed or stalled one must not hold up a pause or a stop.
+ * How long a finish waits for the worklet's partial frame. The audio thread answers within a
+ * render quantum; a closed or stalled one must not hold up a stop. A pause or a resume has no
+ * bound: nothing waits for it, and its mute must switch exactly where the answer marks the stream.
  */
 export const FLUSH_TIMEOUT_MS = 250;
 
@@ -172,15 +173,16 @@ export class MicrophoneCapture {
   /**
    * While muted, blocks are dropped (with their system audio) and the level is 0. The change
    * takes effect at the point of the stream where the worklet receives it: what it captured
-   * before is handled as before the call (kept at a pause, dropped at a resume). The partial
-   * frame kept before a pause stays pending, so after the resume frames go on from it.
+   * before is handled as before the call (kept at a pause, dropped at a resume), however late its
+   * answer comes; only a stop ends the wait. The partial frame kept before a pause stays pending,
+   * so after the resume frames go on from it.
    */
   setMuted(muted: boolean): void {
     if (muted === this.mutedWanted) return;
     this.mutedWanted = muted;
     void this.flush(() => {
       this.muted = muted;
-    });
+    }, null);
   }
 
   /**
@@ -190,7 +192,7 @@ export class MicrophoneCapture {
    */
   async finish(): Promise<void> {
     const node = this.workletNode;
-    await this.flush(() => undefined);
+    await this.flush(() => undefined, FLUSH_TIMEOUT_MS);
     // A stop meanwhile has ended this capture and dropped what was pending.
     if (this.workletNode !== node) return;
     if (this.pendingLength > 0) this.onFrame?.(toPcm16(this.joinPending()));
@@ -199,9 +201,10 @@ export class MicrophoneCapture {
 
   /**
    * Asks the worklet for its partial frame and handles it as one more block, then runs `then`.
-   * Resolves when that is done, or after FLUSH_TIMEOUT_MS without the worklet's part.
+   * Resolves when that is done, when a stop ends the capture, or (with a bound) after `boundMs`
+   * without the worklet's part.
    */
-  private flush(then: () => void): Promise<void> {
+  private flush(then: () => void, boundMs: number | null): Promise<void> {
     const node = this.workletNode;
     if (node === null) {
       then();
@@ -209,14 +212,17 @@ export class MicrophoneCapture {
     }
     const id = ++this.lastFlushId;
     return new Promise((resolve) => {
-      const timer = setTimeout(() => {
-        console.warn(
-          "[recording] the audio worklet did not hand over its partial frame in time",
-        );
-        settle(null);
-      }, FLUSH_TIMEOUT_MS);
+      const timer =
+        boundMs === null
+          ? undefined
+          : setTimeout(() => {
+              console.warn(
+                "[recording] the audio worklet did not hand over its partial frame in time",
+              );
+              settle(null);
+            }, boundMs);
       const settle = (samples: Float32Array | null) => {
-        clearTimeout(timer);
+        if (timer !== undefined) clearTimeout(timer);
         this.flushes.delete(id);
         if (samples !== null && samples.length > 0) this.handleBlock(samples);
         then();

@@ -20,10 +20,29 @@ export class FakePort {
   /** While true, nothing posted here reaches the other end (a closed or stalled audio thread). */
   silent = false;
 
+  private held: unknown[] | null = null;
+
   postMessage(message: unknown, transfer: Transferable[] = []): void {
     const data: unknown = structuredClone(message, { transfer });
     this.posted.push(data);
     if (this.silent) return;
+    if (this.held) this.held.push(data);
+    else this.deliver(data);
+  }
+
+  /** Keeps what is posted from now on from the other end (a busy page or a stalled thread). */
+  hold(): void {
+    this.held ??= [];
+  }
+
+  /** Hands over what was held, in order, and delivers as usual from then on. */
+  release(): void {
+    const held = this.held ?? [];
+    this.held = null;
+    for (const data of held) this.deliver(data);
+  }
+
+  private deliver(data: unknown): void {
     queueMicrotask(() =>
       this.peer?.onmessage?.({ data } as unknown as MessageEvent),
     );
