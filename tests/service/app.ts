@@ -16,6 +16,7 @@ import { CorsPolicy, DEFAULT_ALLOWED_ORIGINS } from "./core/cors";
 import { FaultBoard } from "./core/faults";
 import {
   HttpError,
+  MAX_JSON_BODY_BYTES,
   errorBody,
   parseJsonBody,
   readBodyBytes,
@@ -39,6 +40,7 @@ import {
   registerLibraryRoutes,
 } from "./library/routes";
 import {
+  MAX_UPLOAD_BYTES,
   registerRecordingControl,
   registerRecordingRoutes,
 } from "./recordings/routes";
@@ -207,11 +209,25 @@ export async function startStandIn(
         log(`${method} ${path} -> ${outcome} (${Date.now() - started} ms)`);
     });
 
+    // A fault rule that looks into bodies has the body read before the call is dispatched.
+    let preRead: Buffer | undefined;
     const ctx = (subPath: string): RouteContext => {
       let text: Promise<string> | undefined;
-      const readText = (): Promise<string> => (text ??= readBodyText(req));
-      const readBytes = (limit: number): Promise<Buffer> =>
-        readBodyBytes(req, limit);
+      const readBytes = async (limit: number): Promise<Buffer> => {
+        if (preRead === undefined) return readBodyBytes(req, limit);
+        if (preRead.length > limit)
+          throw new HttpError({
+            status: 413,
+            errorCode: "PAYLOAD_TOO_LARGE",
+            message: "Request body is too large",
+          });
+        return preRead;
+      };
+      const readText = (): Promise<string> =>
+        (text ??=
+          preRead === undefined
+            ? readBodyText(req)
+            : readBytes(MAX_JSON_BODY_BYTES).then((b) => b.toString("utf8")));
       return {
         method,
         path: subPath,
@@ -249,7 +265,25 @@ export async function startStandIn(
         return;
       }
       const corsHeaders = cors.answerHeaders(req.headers);
-      const decision = deps.faults.decide(method, apiPath);
+      if (deps.faults.needsBody(method, apiPath)) {
+        try {
+          preRead = await readBodyBytes(req, MAX_UPLOAD_BYTES);
+        } catch (error) {
+          if (!(error instanceof HttpError)) throw error;
+          const spec = error.spec;
+          send(
+            res,
+            { kind: "json", status: spec.status, body: errorBody(spec) },
+            corsHeaders,
+          );
+          return;
+        }
+      }
+      const decision = deps.faults.decide(
+        method,
+        apiPath,
+        preRead?.toString("utf8"),
+      );
       if (decision.delayMs > 0) await sleep(decision.delayMs);
       if (res.destroyed) return;
       switch (decision.action.kind) {

@@ -15,6 +15,8 @@ export type FaultSwitches = Partial<Omit<GlobalFaults, "serverError">> & {
 /** A switch for one endpoint; see README.md ("Fault switches"). */
 export interface FaultRuleInput {
   path: string;
+  /** Acts only on calls whose request body holds this text. */
+  bodyIncludes?: string;
   method?: string;
   status?: number;
   errorCode?: string;

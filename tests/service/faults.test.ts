@@ -174,6 +174,33 @@ describe("per-endpoint fault rules", () => {
     ).toBe(400);
   });
 
+  it("with bodyIncludes acts only on the calls whose body holds the text, and the others still read their body", async () => {
+    const { token } = await get().signIn(SEED_EMAILS.individual);
+    await get().control.addFaultRule({
+      path: "/database/upload",
+      bodyIncludes: '"id":"broken"',
+      status: 500,
+    });
+    const register = (id: string) =>
+      get().call("POST", "/api/database/upload", {
+        token,
+        body: {
+          id,
+          file_name: `Title ${id}`,
+          file_url: `/home/u/Downloads/TavroNotes/1/${id}/recording.wav`,
+          duration: 3,
+          recording_type: "live",
+          source: "desktop",
+        },
+      });
+    expect((await register("broken")).status).toBe(500);
+    expect((await register("fine")).status).toBe(200);
+    expect((await register("broken")).status).toBe(500);
+    expect(
+      (await get().control.recordings()).map((r) => r.record.file_name),
+    ).toEqual(["Title fine"]);
+  });
+
   it("a trailing * covers a family of endpoints", async () => {
     const { token } = await get().signIn(SEED_EMAILS.individual);
     await get().control.addFaultRule({ path: "/auth/google/*", status: 502 });
@@ -231,6 +258,7 @@ describe("per-endpoint fault rules", () => {
     [{ path: "/plans", status: 700 }],
     [{ path: "/plans", status: 500, times: 0 }],
     [{ path: "/plans", status: 500, colour: "red" }],
+    [{ path: "/plans", status: 500, bodyIncludes: "" }],
   ])("refuses the bad rule %j", async (rule) => {
     await expect(
       get().control.addFaultRule(rule as never),

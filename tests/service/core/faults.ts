@@ -32,6 +32,8 @@ export interface FaultRule {
   method: string | null;
   /** Path below /api, e.g. "/auth/verify-otp" or "/auth/google/*"; ":name" matches one segment. */
   path: string;
+  /** When set, the rule acts only on calls whose request body holds this text (one recording's id, say). */
+  bodyIncludes: string | null;
   status: number | null;
   errorCode: string | null;
   message: string | null;
@@ -197,6 +199,7 @@ export class FaultBoard {
     const known = new Set([
       "method",
       "path",
+      "bodyIncludes",
       "status",
       "errorCode",
       "message",
@@ -264,6 +267,7 @@ export class FaultBoard {
       id: this.nextRuleId++,
       method,
       path,
+      bodyIncludes: optionalText("bodyIncludes", input.bodyIncludes),
       status,
       errorCode,
       message: optionalText("message", input.message),
@@ -286,10 +290,24 @@ export class FaultBoard {
     return this.rules.length !== before;
   }
 
-  /** Decides what happens to one call of `method` `path` (path below /api). */
-  decide(method: string, path: string): FaultDecision {
+  /** Whether a rule needs the body of a call of `method` `path` to decide on it. */
+  needsBody(method: string, path: string): boolean {
+    const segments = splitPath(path);
+    return this.rules.some(
+      (rule) =>
+        rule.bodyIncludes !== null &&
+        (rule.method === null || rule.method === method) &&
+        matchSegments(splitPath(rule.path), segments),
+    );
+  }
+
+  /**
+   * Decides what happens to one call of `method` `path` (path below /api); `body` is the call's
+   * body when `needsBody` asked for it.
+   */
+  decide(method: string, path: string, body?: string): FaultDecision {
     let delayMs = this.global.delayMs;
-    const rule = this.takeRule(method, path);
+    const rule = this.takeRule(method, path, body);
     if (rule) {
       delayMs += rule.delayMs;
       if (rule.drop) return { delayMs, action: { kind: "drop" } };
@@ -328,11 +346,20 @@ export class FaultBoard {
     return { delayMs, action: { kind: "pass" } };
   }
 
-  private takeRule(method: string, path: string): FaultRule | null {
+  private takeRule(
+    method: string,
+    path: string,
+    body: string | undefined,
+  ): FaultRule | null {
     const segments = splitPath(path);
     for (const rule of this.rules) {
       if (rule.method !== null && rule.method !== method) continue;
       if (!matchSegments(splitPath(rule.path), segments)) continue;
+      if (
+        rule.bodyIncludes !== null &&
+        !(body ?? "").includes(rule.bodyIncludes)
+      )
+        continue;
       if (rule.remaining !== null) {
         rule.remaining -= 1;
         if (rule.remaining <= 0) this.removeRule(rule.id);
