@@ -14,7 +14,10 @@ import {
   startSavingTestBed,
   type SavingTestBed,
 } from "../../recordings/testing/savingTestBed";
-import { REGISTRATION_ANSWERS } from "../../recordings/testing/registrationAnswers";
+import {
+  CLOUD_UPLOAD_ANSWERS,
+  REGISTRATION_ANSWERS,
+} from "../../recordings/testing/serviceAnswers";
 import type { RecorderEnvironment } from "../session/recorderEnvironment";
 
 let bed: SavingTestBed;
@@ -639,44 +642,53 @@ describe("a full disk", () => {
   it.each<{
     name: string;
     destination: "s3" | "local";
-    serviceUp: boolean;
+    /** How the upload ends: taken, no answer, or the service too busy to take it. */
+    upload: "taken" | "dropped" | "busy";
     waited: boolean;
   }>([
     {
       name: "a cloud save is uploaded straight away",
       destination: "s3",
-      serviceUp: true,
+      upload: "taken",
       waited: false,
     },
     {
       name: "a waited cloud save is uploaded straight away",
       destination: "s3",
-      serviceUp: true,
+      upload: "taken",
       waited: true,
     },
     {
       name: "a cloud save the service cannot take stays open and says both failed",
       destination: "s3",
-      serviceUp: false,
+      upload: "dropped",
+      waited: false,
+    },
+    {
+      name: "a cloud save the service is too busy for stays open with the service's words",
+      destination: "s3",
+      upload: "busy",
       waited: false,
     },
     {
       name: "a save to this computer stays open with the write error",
       destination: "local",
-      serviceUp: true,
+      upload: "taken",
       waited: true,
     },
-  ])("$name", async ({ destination, serviceUp, waited }) => {
+  ])("$name", async ({ destination, upload, waited }) => {
     const { controller, saver } = reviewing(8000);
     const expected = await wavBytes(controller);
     bed.fs.failing.push({
       op: "fs|write_file",
       error: "No space left on device",
     });
-    if (!serviceUp)
+    if (upload !== "taken")
       await bed.control.addFaultRule({
         path: "/database/cloud/upload",
-        drop: true,
+        ...(upload === "dropped"
+          ? { drop: true }
+          : { status: 503, message: "Down for maintenance" }),
       });
     let answered: boolean | null = null;
     if (waited) answered = await saver.save("Full", [], destination);
@@ -686,7 +698,7 @@ describe("a full disk", () => {
     }
     const state = recording.useRecordingStore.getState();
     const held = await bed.control.recordings();
-    if (destination === "s3" && serviceUp) {
+    if (destination === "s3" && upload === "taken") {
       expect(held.map((r) => r.audio?.sha256)).toEqual([sha(expected)]);
       expect(state.status).toBe("idle");
       if (waited) expect(answered).toBe(true);
@@ -701,7 +713,9 @@ describe("a full disk", () => {
     );
     if (destination === "s3")
       expect(state.error).toContain(
-        "Uploading it failed too (the service could not be reached)",
+        upload === "busy"
+          ? "Uploading it failed too (Down for maintenance)"
+          : "Uploading it failed too (the service could not be reached)",
       );
     expect(await entries.readPendingEntries()).toEqual([]);
   });
@@ -781,7 +795,7 @@ describe("a registration answered with a failure once", () => {
     REGISTRATION_ANSWERS.flatMap((answer) =>
       ways.map((way) => ({ ...answer, way })),
     ),
-  )("$name, saved from $way", async ({ answer, refusal, way }) => {
+  )("$name, saved from $way", async ({ answer, busy, text, way }) => {
     await bed.control.addFaultRule({
       path: "/database/upload",
       ...answer,
@@ -792,7 +806,7 @@ describe("a registration answered with a failure once", () => {
     expect(bed.fs.files.has(`${folderOf(id)}/recording.wav`)).toBe(true);
     expect(alerts.useAlertStore.getState().queue).toEqual([]);
 
-    if (refusal === null) {
+    if (busy) {
       // What an unreachable service gives: kept on this device, queued, sent by the next run.
       expect(state.status).toBe("idle");
       expect(state.saveFailure).toBeNull();
@@ -816,13 +830,68 @@ describe("a registration answered with a failure once", () => {
     expect(await entries.readPendingEntries()).toEqual([]);
     expect(await bed.control.recordings()).toEqual([]);
     if (way === "the exit save") {
-      expect(state).toMatchObject({ status: "reviewing", error: refusal });
+      expect(state).toMatchObject({ status: "reviewing", error: text });
     } else {
       expect(state.saveFailure).toEqual({
         recordingName: expect.stringMatching(title),
-        message: refusal,
+        message: text,
       });
       expect(titles()).toContain("Couldn't save recording");
     }
+  });
+});
+
+describe("a cloud upload answered with a failure once, saved from the save dialog", () => {
+  it.each(CLOUD_UPLOAD_ANSWERS)("$name", async ({ answer, busy, text }) => {
+    await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      ...answer,
+      times: 1,
+    });
+    const { controller, saver, id } = reviewing(8000);
+    const expected = await wavBytes(controller);
+    saver.saveInBackground("Standup", ["team"], "s3");
+    await saver.flushPendingSaves();
+    // The run a deferred save starts, or the next timed one.
+    await run.syncPendingRecordings({ retryRefused: false });
+    const uploads = (await bed.control.requests())
+      .filter((r) => r.path === "/api/database/cloud/upload")
+      .map((r) => r.outcome);
+    const state = recording.useRecordingStore.getState();
+    expect(state.status).toBe("idle");
+    expect(state.saveFailure).toBeNull();
+    expect(titles()).not.toContain("Couldn't save recording");
+
+    if (busy) {
+      // Kept like an unreachable service: no refusal, no notice, uploaded by the next run.
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+      expect(titles()).toContain("Saved on this device");
+      expect(uploads).toEqual([answer.status, 200]);
+      expect(await entries.readPendingEntries()).toEqual([]);
+      const [stored] = await bed.control.recordings();
+      expect(stored!.record.id).toBe(id);
+      expect(stored!.audio!.sha256).toBe(sha(expected));
+      expect(bed.fs.files.has(`${folderOf(id!)}/recording.wav`)).toBe(false);
+      return;
+    }
+    // Refused: kept on this device, marked, shown once; the timed runs leave it alone.
+    expect(uploads).toEqual([answer.status]);
+    const [entry] = await entries.readPendingEntries();
+    expect(entry).toMatchObject({
+      id,
+      kind: "upload-cloud",
+      attempts: 1,
+      lastError: text,
+      refusalAlerted: true,
+    });
+    expect(entry!.refusedAt).toBeTruthy();
+    expect(
+      alerts.useAlertStore.getState().queue.map((a) => [a.title, a.message]),
+    ).toEqual([["Saved on this device", text]]);
+    expect(
+      Buffer.from(bed.fs.files.get(`${folderOf(id!)}/recording.wav`)!).equals(
+        expected,
+      ),
+    ).toBe(true);
   });
 });

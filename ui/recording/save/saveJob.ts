@@ -33,6 +33,7 @@ import {
   markSaveInFlight,
 } from "../../recordings/pendingSync/savesInFlight";
 import {
+  isBusyAnswer,
   isServiceUnreachable,
   needsSignIn,
   showSavedOnDeviceNotice,
@@ -444,9 +445,11 @@ export function neitherWorkedText(
   writeError: unknown,
   uploadError: unknown,
 ): string {
-  const upload = isServiceUnreachable(uploadError)
-    ? "the service could not be reached"
-    : syncErrorText(uploadError);
+  // A busy service's own words say more than "could not be reached".
+  const upload =
+    isServiceUnreachable(uploadError) && !isBusyAnswer(uploadError)
+      ? "the service could not be reached"
+      : syncErrorText(uploadError);
   return `${messageOf(writeError)}. Uploading it failed too (${upload}). The recording is still here: free some disk space or try again.`;
 }
 

@@ -102,13 +102,46 @@ export function retargetPendingEntry(
   );
 }
 
-/** Adds one attempt to the entry (a run that found the service unreachable). */
+/**
+ * A run stopped at the entry (the service unreachable or busy): one more attempt, the service's
+ * words when it gave any, and the entry waits behind every other one until it is tried again.
+ */
+export function holdBackPendingEntry(
+  id: string,
+  serviceText: string | null,
+): Promise<void> {
+  return changeEntries((list) => {
+    if (!list.some((e) => e.id === id)) return null;
+    const turn = 1 + Math.max(0, ...list.map((e) => e.heldBackTurn ?? 0));
+    return list.map((e) =>
+      e.id === id
+        ? {
+            ...e,
+            attempts: e.attempts + 1,
+            lastError: serviceText ?? e.lastError,
+            heldBackTurn: turn,
+          }
+        : e,
+    );
+  });
+}
+
+/** Adds one attempt to the entry (a run stopped by a session that is no longer valid). */
 export function countPendingAttempt(id: string): Promise<void> {
   return changeEntries((list) =>
     list.some((e) => e.id === id)
       ? list.map((e) => (e.id === id ? { ...e, attempts: e.attempts + 1 } : e))
       : null,
   );
+}
+
+/** The order a run works in: oldest first, entries held back by earlier runs last. */
+export function runOrder(
+  stored: readonly PendingSyncEntry[],
+): PendingSyncEntry[] {
+  return [...stored]
+    .reverse()
+    .sort((a, b) => (a.heldBackTurn ?? 0) - (b.heldBackTurn ?? 0));
 }
 
 export function markPendingRefused(

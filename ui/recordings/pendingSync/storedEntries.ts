@@ -35,11 +35,17 @@ export interface PendingSyncEntry {
   refusalAlerted?: boolean;
   /** Sent with every upload of this entry, so the service can recognise a repeat. */
   idempotencyKey?: string;
+  /**
+   * Set when a run stopped at this entry (the service busy or out of reach): runs take the
+   * entries without it first, then these in the order they were held back, so an entry the
+   * service keeps failing never holds up the ones behind it.
+   */
+  heldBackTurn?: number;
 }
 
 export type NewPendingEntry = Omit<
   PendingSyncEntry,
-  "attempts" | "lastError" | "idempotencyKey"
+  "attempts" | "lastError" | "idempotencyKey" | "heldBackTurn"
 > &
   Partial<Pick<PendingSyncEntry, "idempotencyKey">>;
 

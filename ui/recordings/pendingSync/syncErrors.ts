@@ -45,24 +45,35 @@ function isBusyStatus(status: number): boolean {
   return status >= 500 || status === 408 || status === 429;
 }
 
-/** For a service-client error, whether the service answered with its verdict; otherwise whether the service refused an upload. */
+/** The status the service answered with, or null when no answer came. */
+function answeredStatus(error: unknown): number | null {
+  if (axios.isAxiosError(error)) return error.response?.status ?? null;
+  if (error instanceof PreRecordedHttpError) return error.status;
+  return null;
+}
+
+/** The service answered, but only that it cannot take the request now. */
+export function isBusyAnswer(error: unknown): boolean {
+  const status = answeredStatus(error);
+  return status !== null && isBusyStatus(status);
+}
+
+/** Whether the service answered with its verdict on the request (not only that it is busy). */
 export function serviceAnswered(error: unknown): boolean {
-  if (axios.isAxiosError(error))
-    return error.response !== undefined && !isBusyStatus(error.response.status);
-  return error instanceof PreRecordedHttpError;
+  const status = answeredStatus(error);
+  return status !== null && !isBusyStatus(status);
 }
 
 /**
- * The service could not be reached, or cannot take the request now (a busy answer of the service
- * client): no answer, or a failure that is not the service's refusal. A refused cloud upload
- * (`PreRecordedHttpError`) is the service's verdict whatever its status.
+ * The service could not be reached, or cannot take the request now (a busy answer): no answer,
+ * or a failure that is not the service's verdict. Any other answered failure of the service
+ * client or of an upload is the service's verdict; an entry that can never succeed is not a
+ * matter of reaching the service either.
  */
 export function isServiceUnreachable(error: unknown): boolean {
-  if (axios.isAxiosError(error)) return !serviceAnswered(error);
-  return (
-    !(error instanceof PreRecordedHttpError) &&
-    !(error instanceof PermanentSyncError)
-  );
+  if (axios.isAxiosError(error) || error instanceof PreRecordedHttpError)
+    return !serviceAnswered(error);
+  return !(error instanceof PermanentSyncError);
 }
 
 /**

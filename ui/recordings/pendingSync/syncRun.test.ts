@@ -14,7 +14,10 @@ import {
   type SavingTestBed,
 } from "../testing/savingTestBed";
 import type { FaultRuleInput } from "../../../tests/service/client";
-import { REGISTRATION_ANSWERS } from "../testing/registrationAnswers";
+import {
+  CLOUD_UPLOAD_ANSWERS,
+  REGISTRATION_ANSWERS,
+} from "../testing/serviceAnswers";
 import type { PendingSyncEntry } from "./pendingEntries";
 
 let bed: SavingTestBed;
@@ -272,13 +275,25 @@ describe("the pending-sync queue", () => {
   });
 
   it.each([
-    ["an upload", 502, "upload-cloud", "/database/cloud/upload"],
-    ["an upload", 504, "upload-cloud", "/database/cloud/upload"],
-    ["a registration", 502, "register-local", "/database/upload"],
-    ["a registration", 504, "register-local", "/database/upload"],
+    ["an upload", 502, "upload-cloud", "/database/cloud/upload", null],
+    ["an upload", 504, "upload-cloud", "/database/cloud/upload", null],
+    [
+      "a registration",
+      502,
+      "register-local",
+      "/database/upload",
+      "Request failed with status code 502",
+    ],
+    [
+      "a registration",
+      504,
+      "register-local",
+      "/database/upload",
+      "Request failed with status code 504",
+    ],
   ] as const)(
     "%s answered by a gateway's %i page is kept like an unreachable service and sent by the next timed run",
-    async (_what, status, kind, path) => {
+    async (_what, status, kind, path, lastError) => {
       await queued("a", kind);
       await queued("b", "register-local");
       await bed.control.addFaultRule({
@@ -289,60 +304,164 @@ describe("the pending-sync queue", () => {
       });
       await run.syncPendingRecordings();
       const kept = await entry("a");
-      expect(kept).toMatchObject({ attempts: 1, lastError: null });
+      expect(kept).toMatchObject({ attempts: 1, lastError });
       expect(kept!.refusedAt).toBeUndefined();
       expect(await storedIds()).toEqual(["b", "a"]); // the run stopped there
       expect(alerts.useAlertStore.getState().queue).toEqual([]);
       expect(reported).toEqual([]);
       await run.syncPendingRecordings({ retryRefused: false });
       expect(await storedIds()).toEqual([]);
-      expect(await serviceIds()).toEqual(["a", "b"]);
-    },
-  );
-
-  it.each(REGISTRATION_ANSWERS)(
-    "a queued registration answered $name once",
-    async ({ answer, refusal }) => {
-      await runAnsweredOnce("register-local", "/database/upload", answer);
-      expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
-      expect(alerts.useAlertStore.getState().queue).toEqual([]);
-      if (refusal === null) {
-        // The service cannot take it now: kept like an unreachable service, the run stops there
-        // and the next timed run sends it.
-        expect(await entry("a")).toMatchObject({
-          attempts: 1,
-          lastError: null,
-        });
-        expect(await storedIds()).toEqual(["b", "a"]);
-        expect(reported).toEqual([]);
-        await run.syncPendingRecordings({ retryRefused: false });
-        expect(await storedIds()).toEqual([]);
-        expect(await serviceIds()).toEqual(["a", "b"]);
-        return;
-      }
-      // Refused: dropped with the service's words on Home; the entry behind it goes on.
-      expect(await storedIds()).toEqual([]);
-      expect(reported).toEqual([
-        { recordingName: "Title a", message: refusal },
-      ]);
-      expect(await serviceIds()).toEqual(["b"]);
+      expect(await serviceIds()).toEqual(["b", "a"]);
     },
   );
 
   it.each([
-    ["503 with JSON", { status: 503, message: "Down for maintenance" }],
-    ["429", { status: 429, errorCode: "RATE_LIMIT_EXCEEDED" }],
-  ] as const)(
-    "a cloud upload answered %s is still the service's refusal: kept pending with it, the entries behind go on",
-    async (_name, answer) => {
-      await runAnsweredOnce("upload-cloud", "/database/cloud/upload", answer);
+    ...REGISTRATION_ANSWERS.map((a) => ({
+      ...a,
+      kind: "register-local" as const,
+      path: "/database/upload",
+    })),
+    ...CLOUD_UPLOAD_ANSWERS.map((a) => ({
+      ...a,
+      kind: "upload-cloud" as const,
+      path: "/database/cloud/upload",
+    })),
+  ])(
+    "a queued $kind answered $name once",
+    async ({ kind, path, answer, busy, text }) => {
+      await runAnsweredOnce(kind, path, answer);
+      expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
       const kept = await entry("a");
-      expect(kept).toMatchObject({ attempts: 1, refusalAlerted: true });
-      expect(kept!.refusedAt).toBeTruthy();
+      if (busy) {
+        // The service cannot take it now: kept with its words, not refused, nothing shown; the
+        // run stops there and the next timed run sends the entry behind it first.
+        expect(kept).toMatchObject({ attempts: 1, lastError: text });
+        expect(kept!.refusedAt).toBeUndefined();
+        expect(kept!.refusalAlerted).toBeUndefined();
+        expect(await storedIds()).toEqual(["b", "a"]);
+        expect(await serviceIds()).toEqual([]);
+        expect(alerts.useAlertStore.getState().queue).toEqual([]);
+        expect(reported).toEqual([]);
+        await run.syncPendingRecordings({ retryRefused: false });
+        expect(await storedIds()).toEqual([]);
+        expect(await serviceIds()).toEqual(["b", "a"]);
+        return;
+      }
       expect(await serviceIds()).toEqual(["b"]);
-      expect(alerts.useAlertStore.getState().queue.map((a) => a.title)).toEqual(
-        ["Saved on this device"],
-      );
+      if (kind === "register-local") {
+        // Refused: dropped with the service's words on Home; the entry behind it goes on.
+        expect(await storedIds()).toEqual([]);
+        expect(reported).toEqual([{ recordingName: "Title a", message: text }]);
+        expect(alerts.useAlertStore.getState().queue).toEqual([]);
+        return;
+      }
+      // A refused upload stays pending with its refusal, shown once, and waits for a reconnect
+      // or a sign-in.
+      expect(kept).toMatchObject({
+        attempts: 1,
+        lastError: text,
+        refusalAlerted: true,
+      });
+      expect(kept!.refusedAt).toBeTruthy();
+      expect(
+        alerts.useAlertStore.getState().queue.map((a) => [a.title, a.message]),
+      ).toEqual([["Saved on this device", text]]);
+      expect(reported).toEqual([]);
+      await run.syncPendingRecordings({ retryRefused: false });
+      expect(await storedIds()).toEqual(["a"]);
+    },
+  );
+
+  /** The outcome of every registration call so far, in order. */
+  const registrationOutcomes = async () =>
+    (await bed.control.requests())
+      .filter((r) => r.path === "/api/database/upload")
+      .map((r) => r.outcome);
+
+  it("a registration the service fails every time holds back only itself", async () => {
+    await queued("broken", "register-local");
+    await queued("b", "register-local");
+    await queued("c", "register-local");
+    await bed.control.addFaultRule({
+      path: "/database/upload",
+      bodyIncludes: '"id":"broken"',
+      status: 500,
+    });
+    await run.syncPendingRecordings();
+    expect(await registrationOutcomes()).toEqual([500]);
+    await run.syncPendingRecordings();
+    expect(await registrationOutcomes()).toEqual([500, 200, 200, 500]);
+    expect(await serviceIds()).toEqual(["b", "c"]);
+    expect(await storedIds()).toEqual(["broken"]);
+    expect(await entry("broken")).toMatchObject({
+      attempts: 2,
+      lastError: "Internal server error",
+    });
+    expect(notifications()).toEqual(["2 recordings synced"]);
+    expect(reported).toEqual([]);
+    // A recording saved meanwhile goes before it too.
+    await queued("d", "register-local");
+    await run.syncPendingRecordings();
+    expect(await serviceIds()).toEqual(["b", "c", "d"]);
+    expect((await entry("broken"))!.attempts).toBe(3);
+  });
+
+  it("with every registration answered 503, each run makes one call and the entries take turns", async () => {
+    await queued("a", "register-local");
+    await queued("b", "register-local");
+    await queued("c", "register-local");
+    const rule = await bed.control.addFaultRule({
+      path: "/database/upload",
+      status: 503,
+      message: "Down for maintenance",
+    });
+    for (const calls of [1, 2, 3]) {
+      await run.syncPendingRecordings();
+      expect(await registrationOutcomes()).toHaveLength(calls);
+    }
+    const stored = await entries.readPendingEntries();
+    // Each was tried once, and the list shows them in the order they were saved.
+    expect(stored.map((e) => [e.id, e.attempts, e.lastError])).toEqual([
+      ["c", 1, "Down for maintenance"],
+      ["b", 1, "Down for maintenance"],
+      ["a", 1, "Down for maintenance"],
+    ]);
+    expect(
+      view.usePendingSyncStore.getState().entries.map((e) => e.id),
+    ).toEqual(["c", "b", "a"]);
+    await bed.control.removeFaultRule(rule);
+    await run.syncPendingRecordings();
+    expect(await serviceIds()).toEqual(["a", "b", "c"]);
+    expect(await storedIds()).toEqual([]);
+  });
+
+  it.each([
+    ["answered 503", { status: 503, message: "Down for maintenance" }],
+    ["not answered", { drop: true }],
+  ] as const)(
+    "a refused registration whose look-up is %s waits as busy instead of being dropped",
+    async (_name, lookup) => {
+      await queued("a", "register-local");
+      await queued("b", "register-local");
+      await bed.control.addFaultRule({
+        path: "/database/upload",
+        status: 409,
+        details: "The recording conflicts with another.",
+        times: 1,
+      });
+      await bed.control.addFaultRule({
+        method: "GET",
+        path: "/database/recording/:id",
+        ...lookup,
+        times: 1,
+      });
+      await run.syncPendingRecordings();
+      expect((await entry("a"))!.attempts).toBe(1);
+      expect(reported).toEqual([]);
+      expect(await storedIds()).toEqual(["b", "a"]);
+      await run.syncPendingRecordings();
+      expect(await storedIds()).toEqual([]);
+      expect(await serviceIds()).toEqual(["b", "a"]);
     },
   );
 

@@ -18,10 +18,12 @@ import { readLocalTranscript } from "../local/localTranscript";
 import { reportSaveFailure } from "./saveFailureReport";
 import {
   countPendingAttempt,
+  holdBackPendingEntry,
   markPendingRefused,
   readPendingEntries,
   readPendingEntry,
   removePendingEntry,
+  runOrder,
   type PendingSyncEntry,
 } from "./pendingEntries";
 import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
@@ -29,6 +31,7 @@ import { claimForRun } from "./savesInFlight";
 import { entryFilesInFolder, reportEntryOutsideFolder } from "./entryFiles";
 import {
   PermanentSyncError,
+  isBusyAnswer,
   isServiceUnreachable,
   needsSignIn,
   serviceAnswered,
@@ -124,9 +127,12 @@ export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
   } catch (error) {
     if (isServiceUnreachable(error) || needsSignIn(error)) throw error;
     // Refused: when the service already has the recording, an earlier registration got through.
+    // A look-up the service cannot answer now says nothing either way: the entry waits.
     try {
       await fetchRecording(entry.id);
-    } catch {
+    } catch (lookupError) {
+      if (isServiceUnreachable(lookupError) || needsSignIn(lookupError))
+        throw lookupError;
       throw error;
     }
   }
@@ -167,8 +173,18 @@ async function handleFailure(
     reportSaveFailure({ recordingName: entry.title, message: error.message });
     return "next";
   }
-  if (isServiceUnreachable(error) || needsSignIn(error)) {
+  if (needsSignIn(error)) {
     await countPendingAttempt(entry.id);
+    console.warn(`[pendingSync] ${entry.id} waits for a sign-in:`, error);
+    return "stop";
+  }
+  if (isServiceUnreachable(error)) {
+    // The run ends here so a service that is down or limiting calls gets no burst of them; the
+    // entry goes behind the others, so one the service keeps failing blocks nobody.
+    await holdBackPendingEntry(
+      entry.id,
+      isBusyAnswer(error) ? syncErrorText(error) : null,
+    );
     console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
     return "stop";
   }
@@ -247,7 +263,7 @@ async function runQueue(options: SyncOptions): Promise<void> {
   usePendingSyncStore.setState({ syncing: true });
   let synced = 0;
   try {
-    for (const listed of [...mine].reverse()) {
+    for (const listed of runOrder(mine)) {
       // A sign-out (under way: a 401 starts one) or an account switch leaves the rest for their
       // user; a session being signed out sends nothing more.
       const now = useAuthStore.getState();

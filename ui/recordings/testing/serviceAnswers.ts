@@ -1,52 +1,80 @@
-// The answers the service can give to the registration of a recording kept on this computer
-// (POST /database/upload), as stand-in fault rules, with what each means for the recording.
+// The answers the service can give when a saved recording is handed to it, as stand-in fault
+// rules, with what each means for the recording: the registration of a recording kept on this
+// computer (POST /database/upload) and the upload of one meant for cloud storage
+// (POST /database/cloud/upload).
 import type { FaultRuleInput } from "../../../tests/service/client";
 
-export interface RegistrationAnswer {
+export interface ServiceAnswer {
   name: string;
   /** The stand-in's answer (the test adds the path and how many times). */
   answer: Omit<FaultRuleInput, "path" | "times"> & { status: number };
-  /**
-   * null: the service cannot take it now, so the recording stays queued; otherwise the service
-   * refuses it and this is the text the user is shown.
-   */
-  refusal: string | null;
+  /** The service cannot take it now: the recording stays queued and is sent by a later run. */
+  busy: boolean;
+  /** The answer's text: kept in the queued entry, and shown to the user for a refusal. */
+  text: string;
 }
 
-export const REGISTRATION_ANSWERS: readonly RegistrationAnswer[] = [
+const BUSY_ANSWERS: readonly ServiceAnswer[] = [
   {
     name: "503 with JSON (maintenance)",
     answer: { status: 503, message: "Down for maintenance" },
-    refusal: null,
-  },
-  {
-    name: "500 with JSON (its error handler)",
-    answer: { status: 500, errorCode: "INTERNAL_SERVER_ERROR" },
-    refusal: null,
+    busy: true,
+    text: "Down for maintenance",
   },
   {
     name: "429 (rate limit)",
     answer: { status: 429, errorCode: "RATE_LIMIT_EXCEEDED" },
-    refusal: null,
+    busy: true,
+    text: "Too many requests. Please wait a moment.",
   },
   {
     name: "408 (timeout)",
     answer: { status: 408, errorCode: "TIMEOUT" },
-    refusal: null,
+    busy: true,
+    text: "The request timed out",
+  },
+];
+
+export const REGISTRATION_ANSWERS: readonly ServiceAnswer[] = [
+  ...BUSY_ANSWERS,
+  {
+    name: "500 with JSON (its error handler)",
+    answer: { status: 500, errorCode: "INTERNAL_SERVER_ERROR" },
+    busy: true,
+    text: "Internal server error",
   },
   {
     name: "502 with a gateway's HTML page",
     answer: { status: 502, text: "<html><body>Bad Gateway</body></html>" },
-    refusal: null,
+    busy: true,
+    text: "Request failed with status code 502",
   },
   {
     name: "400 with JSON",
     answer: { status: 400, details: "Recording metadata is invalid." },
-    refusal: "Recording metadata is invalid.",
+    busy: false,
+    text: "Recording metadata is invalid.",
   },
   {
     name: "409 with JSON",
     answer: { status: 409, details: "The recording conflicts with another." },
-    refusal: "The recording conflicts with another.",
+    busy: false,
+    text: "The recording conflicts with another.",
+  },
+];
+
+export const CLOUD_UPLOAD_ANSWERS: readonly ServiceAnswer[] = [
+  ...BUSY_ANSWERS,
+  {
+    name: "400 with JSON",
+    answer: { status: 400, details: "Your plan does not allow this." },
+    busy: false,
+    text: "Your plan does not allow this.",
+  },
+  {
+    name: "402 with JSON",
+    answer: { status: 402, details: "Cloud storage is not part of your plan." },
+    busy: false,
+    text: "Cloud storage is not part of your plan.",
   },
 ];
