@@ -399,34 +399,45 @@ describe("MicrophoneCapture frames", () => {
     expect(samplesOf(frames)).toEqual(run(0, 2000));
   });
 
-  test("a worklet that never answers holds up finish only FLUSH_TIMEOUT_MS, and what was kept is delivered", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    vi.spyOn(console, "warn").mockImplementation(() => {});
-    try {
-      const { capture, frames, graph } = await started();
-      const worklet = graph.worklet!;
-      feed(worklet.processor, counting(2000, 0));
-      capture.setMuted(true);
-      await delivered();
-      worklet.workletPort.silent = true;
-      feed(worklet.processor, counting(500, 2000));
+  test.each([
+    { name: "never answers", answersLate: false },
+    { name: "answers after the bound", answersLate: true },
+  ])(
+    "a worklet that $name holds up finish only FLUSH_TIMEOUT_MS, and what was kept is delivered",
+    async ({ answersLate }) => {
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      vi.spyOn(console, "warn").mockImplementation(() => {});
+      try {
+        const { capture, frames, graph } = await started();
+        const worklet = graph.worklet!;
+        feed(worklet.processor, counting(2000, 0));
+        capture.setMuted(true);
+        await delivered();
+        if (answersLate) worklet.workletPort.hold();
+        else worklet.workletPort.silent = true;
+        feed(worklet.processor, counting(500, 2000));
 
-      let finished = false;
-      const finishing = capture.finish().then(() => (finished = true));
-      await delivered();
-      await vi.advanceTimersByTimeAsync(FLUSH_TIMEOUT_MS - 1);
-      expect(finished).toBe(false);
-      await vi.advanceTimersByTimeAsync(1);
-      await finishing;
+        let finished = false;
+        const finishing = capture.finish().then(() => (finished = true));
+        await delivered();
+        await vi.advanceTimersByTimeAsync(FLUSH_TIMEOUT_MS - 1);
+        expect(finished).toBe(false);
+        await vi.advanceTimersByTimeAsync(1);
+        await finishing;
+        // The answer (and the frames behind it) reaching the page now changes nothing kept.
+        worklet.workletPort.release();
+        feed(worklet.processor, counting(3200, 2500));
+        await delivered();
 
-      expect(samplesOf(frames)).toEqual(run(0, 2000));
-      expect(graph.closed).toBe(1);
-      expect(vi.getTimerCount()).toBe(0);
-    } finally {
-      vi.useRealTimers();
-      vi.restoreAllMocks();
-    }
-  });
+        expect(samplesOf(frames)).toEqual(run(0, 2000));
+        expect(graph.closed).toBe(1);
+        expect(vi.getTimerCount()).toBe(0);
+      } finally {
+        vi.useRealTimers();
+        vi.restoreAllMocks();
+      }
+    },
+  );
 
   test("stop during a finish ends it at once and drops the partial frame", async () => {
     // No timer runs here: the finish must end through the stop, not through its time bound.
