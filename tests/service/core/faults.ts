@@ -295,9 +295,7 @@ export class FaultBoard {
     const segments = splitPath(path);
     return this.rules.some(
       (rule) =>
-        rule.bodyIncludes !== null &&
-        (rule.method === null || rule.method === method) &&
-        matchSegments(splitPath(rule.path), segments),
+        rule.bodyIncludes !== null && endpointMatches(rule, method, segments),
     );
   }
 
@@ -353,8 +351,7 @@ export class FaultBoard {
   ): FaultRule | null {
     const segments = splitPath(path);
     for (const rule of this.rules) {
-      if (rule.method !== null && rule.method !== method) continue;
-      if (!matchSegments(splitPath(rule.path), segments)) continue;
+      if (!endpointMatches(rule, method, segments)) continue;
       if (
         rule.bodyIncludes !== null &&
         !(body ?? "").includes(rule.bodyIncludes)
@@ -399,6 +396,18 @@ export class FaultBoard {
     }
     return specReply(spec);
   }
+}
+
+/** Whether the rule's method and path cover a call of `method` to the path of `segments`. */
+function endpointMatches(
+  rule: FaultRule,
+  method: string,
+  segments: string[],
+): boolean {
+  return (
+    (rule.method === null || rule.method === method) &&
+    matchSegments(splitPath(rule.path), segments) !== null
+  );
 }
 
 function specReply(spec: ErrorSpec): Reply {
