@@ -6,7 +6,13 @@ import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import {
+  existsSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { App } from "./harness";
@@ -287,6 +293,53 @@ describe("saving a finished recording in the real program", () => {
     assert.ok(await serviceRecording(id));
   });
 
+  test("a cloud upload answered 401 ends the session after one call; the recording is uploaded after the next sign-in", async () => {
+    await bed.service.clearRequests();
+    const id = await review(16000, 19);
+    const rule = await bed.service.addFaultRule({
+      path: "/database/cloud/upload",
+      status: 401,
+    });
+    await saveInBackground("Refused session upload", "s3");
+    await flush();
+    await waitUntil(
+      "the sign-out",
+      async () =>
+        !(
+          await app.run<{ signedIn: boolean }>(
+            "return window.__tnPages.session()",
+          )
+        ).signedIn,
+    );
+    // A timed run meanwhile sends nothing more.
+    await app.run("return window.__tnSaving.sync(false)");
+    const uploads = async () =>
+      (await bed.service.requests())
+        .filter(
+          (r) => r.method === "POST" && r.path === "/api/database/cloud/upload",
+        )
+        .map((r) => r.outcome);
+    assert.deepEqual(await uploads(), [401]);
+    const [entry] = await pending();
+    assert.equal(entry?.id, id);
+    assert.equal(entry?.refusedAt, undefined);
+    assertWavOnDisk(join(folderOf(id), "recording.wav"), patternPcm(16000, 19));
+    await bed.service.removeFaultRule(rule);
+    await bed.storeSessionAndReload(app, SEED_EMAILS.individual);
+    await app.waitFor("window.__tnSaving", 20000);
+    await waitUntil(
+      "the upload after sign-in",
+      async () => (await pending()).length === 0,
+    );
+    assert.deepEqual(await uploads(), [401, 200]);
+    assert.equal((await serviceRecording(id))?.audio?.size, 44 + 32000);
+    assert.equal(
+      existsSync(join(folderOf(id), "recording.wav")),
+      false,
+      "the device copy went once uploaded",
+    );
+  });
+
   test(
     "disk full: a clear error and the recording stays under review",
     {
@@ -357,6 +410,59 @@ describe("saving a finished recording in the real program", () => {
     await waitUntil(
       "the queue to empty",
       async () => (await pending()).length === 0,
+    );
+  });
+
+  test("the program ends right after the recording reached the service: its photo is sent at the next start", async () => {
+    await bed.service.clearRequests();
+    const id = await review(16000, 18);
+    const photo = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10, 18]);
+    await app.run(
+      "window.__tnSaving.addPhoto(arguments[0], arguments[1]); return null;",
+      "board.png",
+      photo.toString("base64"),
+    );
+    await bed.service.addFaultRule({
+      path: "/database/recording/:id/attachments",
+      hang: true,
+    });
+    await saveInBackground("Photo, then quit");
+    const photoPath = `/api/database/recording/${id}/attachments`;
+    await waitUntil("the held photo upload", async () =>
+      (await bed.service.requests()).some(
+        (r) => r.path === photoPath && r.outcome === "held",
+      ),
+    );
+    await app.stop();
+    await bed.service.clearFaults();
+    app = await startProgram();
+    await waitUntil(
+      "the photo at the next start",
+      async () => ((await serviceRecording(id))?.attachments.length ?? 0) > 0,
+      30000,
+    );
+    const stored = await serviceRecording(id);
+    assert.deepEqual(
+      stored?.attachments.map((a) => [a.fileName, a.sha256]),
+      [["board.png", sha(photo)]],
+    );
+    await waitUntil(
+      "the queue to empty",
+      async () => (await pending()).length === 0,
+    );
+    const calls = await bed.service.requests();
+    assert.equal(
+      calls.filter(
+        (r) => r.method === "POST" && r.path === "/api/database/upload",
+      ).length,
+      1,
+      "the recording was registered once",
+    );
+    const parkedFolder = join(folderOf(id), "attachments");
+    assert.deepEqual(
+      existsSync(parkedFolder) ? readdirSync(parkedFolder) : [],
+      [],
+      "no parked copy is left",
     );
   });
 

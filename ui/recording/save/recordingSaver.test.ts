@@ -16,6 +16,7 @@ import {
 } from "../../recordings/testing/savingTestBed";
 import {
   CLOUD_UPLOAD_ANSWERS,
+  PHOTO_UPLOAD_ANSWERS,
   REGISTRATION_ANSWERS,
 } from "../../recordings/testing/serviceAnswers";
 import type { RecorderEnvironment } from "../session/recorderEnvironment";
@@ -341,21 +342,13 @@ describe("saving while the caller waits", () => {
 });
 
 describe("photos and waiting for background saves", () => {
-  it("a failed photo upload does not stop the others; the recording counts as saved", async () => {
-    const { saver } = reviewing(1600);
-    recording.useRecordingStore.setState({
-      sessionAttachments: ["a.png", "b.png", "c.png"].map((fileName, i) => ({
-        id: `p${i}`,
-        fileName,
-        contentType: "image/png",
-        bytes: new Uint8Array([i]),
-        timestampSec: i,
-        previewUrl: "blob:none",
-      })),
-    });
+  it("a photo the service refuses does not stop the others; the recording counts as saved", async () => {
+    const { saver, id } = reviewing(1600);
+    withPhotos("a.png", "b.png", "c.png");
     await bed.control.addFaultRule({
       path: "/database/recording/:id/attachments",
-      status: 500,
+      status: 400,
+      details: "The file is not an image.",
       times: 1,
     });
     saver.saveInBackground("Photos");
@@ -366,6 +359,11 @@ describe("photos and waiting for background saves", () => {
       "c.png",
     ]);
     expect(titles()).toContain("Recording saved");
+    // Not sent again: its file stays in the folder, and nothing waits in the queue.
+    expect(await entries.readPendingEntries()).toEqual([]);
+    expect(bed.fs.files.has(`${folderOf(id!)}/attachments/p0_a.png`)).toBe(
+      true,
+    );
   });
 
   it("flushPendingSaves resolves at once without saves and waits for saves started meanwhile", async () => {
@@ -519,6 +517,20 @@ describe("a save and a sync run never work on the same recording", () => {
 function storedQueue(): import("../../recordings/pendingSync/pendingEntries").PendingSyncEntry[] {
   const list = bed.shell.settings.get("pendingRecordingSync");
   return Array.isArray(list) ? list : [];
+}
+
+/** Puts photos with these names into the session, in order: ids p0, p1, …, bytes [i, i, i]. */
+function withPhotos(...names: string[]): void {
+  recording.useRecordingStore.setState({
+    sessionAttachments: names.map((fileName, i) => ({
+      id: `p${i}`,
+      fileName,
+      contentType: "image/png",
+      bytes: new Uint8Array([i, i, i]),
+      timestampSec: i,
+      previewUrl: "blob:none",
+    })),
+  });
 }
 
 function withPhoto(): void {
@@ -894,4 +906,94 @@ describe("a cloud upload answered with a failure once, saved from the save dialo
       ),
     ).toBe(true);
   });
+});
+
+describe("a cloud upload answered 401, saved from the save dialog", () => {
+  it("ends the session after one call; kept on disk, queued unrefused, uploaded after the next sign-in", async () => {
+    const rule = await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      status: 401,
+    });
+    const { controller, saver, id } = reviewing(8000);
+    const expected = await wavBytes(controller);
+    saver.saveInBackground("Standup", ["team"], "s3");
+    await saver.flushPendingSaves();
+    await bed.signedOut();
+    // The next timed runs send nothing.
+    await run.syncPendingRecordings();
+    expect(await bed.outcomesOf("/database/cloud/upload")).toEqual([401]);
+    const [entry] = await entries.readPendingEntries();
+    expect(entry).toMatchObject({ id, userId: "1", kind: "upload-cloud" });
+    expect(entry!.refusedAt).toBeUndefined();
+    expect(alerts.useAlertStore.getState().queue).toEqual([]);
+    expect(recording.useRecordingStore.getState().saveFailure).toBeNull();
+    expect(
+      Buffer.from(bed.fs.files.get(`${folderOf(id!)}/recording.wav`)!).equals(
+        expected,
+      ),
+    ).toBe(true);
+
+    await bed.control.removeFaultRule(rule);
+    await bed.signIn(SEED_EMAILS.individual);
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await bed.outcomesOf("/database/cloud/upload")).toEqual([401, 200]);
+    const [stored] = await bed.control.recordings();
+    expect(stored!.record.id).toBe(id);
+    expect(stored!.audio!.sha256).toBe(sha(expected));
+    expect(bed.fs.files.has(`${folderOf(id!)}/recording.wav`)).toBe(false);
+    expect(await entries.readPendingEntries()).toEqual([]);
+  });
+});
+
+describe("photos the service cannot take at once, saved from the save dialog", () => {
+  it.each(PHOTO_UPLOAD_ANSWERS.filter((a) => a.waits))(
+    "the first photo answered $name waits, with the one after it, for the next run",
+    async ({ answer, signsOut }) => {
+      const { saver, id } = reviewing(8000);
+      withPhotos("one.png", "two.png");
+      const parked = (i: number, name: string) =>
+        `${folderOf(id!)}/attachments/p${i}_${name}`;
+      await bed.control.addFaultRule({
+        path: "/database/recording/:id/attachments",
+        ...answer,
+        times: 1,
+      });
+      saver.saveInBackground("Photos");
+      await saver.flushPendingSaves();
+      const photoCalls = () =>
+        bed.outcomesOf(`/database/recording/${id!}/attachments`);
+      expect(titles()).toEqual(["Recording stopped", "Recording saved"]);
+      expect((await photoCalls()).length).toBe(1);
+      // The recording is on the service; the queue keeps only its photos, shown as no pending row.
+      const [entry] = await entries.readPendingEntries();
+      expect(entry).toMatchObject({ id, deliveredId: id });
+      expect(entry!.attachments.map((a) => a.fileName)).toEqual([
+        "one.png",
+        "two.png",
+      ]);
+      if (signsOut) {
+        await bed.signedOut();
+        await bed.signIn(SEED_EMAILS.individual);
+      }
+      await run.syncPendingRecordings();
+      const [stored] = await bed.control.recordings();
+      expect(stored!.attachments).toEqual([
+        {
+          fileName: "one.png",
+          sha256: sha(new Uint8Array([0, 0, 0])),
+          size: 3,
+        },
+        {
+          fileName: "two.png",
+          sha256: sha(new Uint8Array([1, 1, 1])),
+          size: 3,
+        },
+      ]);
+      expect(bed.fs.files.has(parked(0, "one.png"))).toBe(false);
+      expect(bed.fs.files.has(parked(1, "two.png"))).toBe(false);
+      expect(await entries.readPendingEntries()).toEqual([]);
+      expect(await bed.outcomesOf("/database/upload")).toEqual([200]);
+      expect(syncedNotices()).toEqual([]);
+    },
+  );
 });

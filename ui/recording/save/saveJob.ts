@@ -15,7 +15,6 @@ import {
 } from "../../session/storage/storageLocation";
 import { useStoragePreferenceStore } from "../../session/storage/storagePreferenceStore";
 import {
-  deleteLocalFiles,
   saveAttachmentLocally,
   saveRecordingLocally,
   type LocalRecordingPaths,
@@ -32,6 +31,11 @@ import {
   clearSaveInFlight,
   markSaveInFlight,
 } from "../../recordings/pendingSync/savesInFlight";
+import {
+  keepForLaterRun,
+  sendParkedPhotos,
+  settleDelivery,
+} from "../../recordings/pendingSync/entryProgress";
 import {
   isBusyAnswer,
   isServiceUnreachable,
@@ -83,8 +87,8 @@ export interface DurableSave {
   idempotencyKey: string;
   /** Where the queued entry sends it. */
   target: SaveTarget;
-  /** The parked file of each photo, by the photo's id (a photo that could not be parked has none). */
-  parkedPhotos: Map<string, string>;
+  /** The photos parked beside the audio, in order (a photo that could not be parked has none). */
+  parked: ParkedPhoto[];
 }
 
 /** Where a recording goes, as the queue names it. */
@@ -152,27 +156,25 @@ export async function persistSaveJob(
         idempotencyKey,
       ),
     );
-    return {
-      userId,
-      paths,
-      idempotencyKey,
-      target,
-      parkedPhotos: new Map(
-        parked.map(({ photoId, attachment }) => [photoId, attachment.path]),
-      ),
-    };
+    return { userId, paths, idempotencyKey, target, parked };
   } catch (error) {
     clearSaveInFlight(job.recordingId);
     throw error;
   }
 }
 
+/** A photo of the session as it is parked on disk. */
+interface ParkedPhoto {
+  photoId: string;
+  attachment: ParkedAttachment;
+}
+
 /** Writes each photo beside the audio; one that cannot be written is logged and left out. */
 async function parkAttachments(
   job: RecordingSaveJob,
   userId: string,
-): Promise<{ photoId: string; attachment: ParkedAttachment }[]> {
-  const parked: { photoId: string; attachment: ParkedAttachment }[] = [];
+): Promise<ParkedPhoto[]> {
+  const parked: ParkedPhoto[] = [];
   for (const photo of job.attachments) {
     try {
       const path = await saveAttachmentLocally({
@@ -237,16 +239,20 @@ function logKeptForLater(job: RecordingSaveJob): void {
   );
 }
 
+const PHOTO_UPLOAD_FAILED = "[recording] session attachment upload failed:";
+
 /**
- * Uploads the session's photos from memory; each one uploaded no longer needs its parked file. A
- * failure keeps that photo's file and goes on.
+ * Uploads from memory the session's photos that have no parked file (the disk would not take
+ * them): they have this one chance. A failure is logged and the others go on.
  */
-async function uploadSessionAttachments(
+async function uploadUnparkedPhotos(
   job: RecordingSaveJob,
   recordingId: string,
-  parkedPhotos: ReadonlyMap<string, string> = new Map(),
+  parked: readonly ParkedPhoto[] = [],
 ): Promise<void> {
+  const parkedIds = new Set(parked.map((p) => p.photoId));
   for (const photo of job.attachments) {
+    if (parkedIds.has(photo.id)) continue;
     try {
       await uploadAttachment({
         recordingId,
@@ -256,16 +262,35 @@ async function uploadSessionAttachments(
         timestampSec: photo.timestampSec,
       });
     } catch (error) {
-      console.error(
-        "[recording] session attachment upload failed:",
-        photo.fileName,
-        error,
-      );
-      continue;
+      console.error(PHOTO_UPLOAD_FAILED, photo.fileName, error);
     }
-    const parked = parkedPhotos.get(photo.id);
-    if (parked) await deleteLocalFiles({ audioPath: parked });
   }
+}
+
+/**
+ * Sends the session's photos to the recording, now on the service as `recordingId`: the parked
+ * ones from their files, through the queue's entry, so that one the service cannot take now waits
+ * there for a later run; then any photo that could not be parked.
+ */
+async function sendSessionPhotos(
+  job: RecordingSaveJob,
+  recordingId: string,
+  parked: readonly ParkedPhoto[],
+): Promise<void> {
+  const photos = await sendParkedPhotos(
+    job.recordingId,
+    recordingId,
+    parked.map((p) => p.attachment),
+    PHOTO_UPLOAD_FAILED,
+  );
+  if (photos.waiting) {
+    await keepForLaterRun(job.recordingId, photos.error);
+    console.warn(
+      `[recording] the photos of ${quoted(job.title)} wait on this device for the next sync:`,
+      photos.error,
+    );
+  }
+  await uploadUnparkedPhotos(job, recordingId, parked);
 }
 
 function finalIdOf(
@@ -372,9 +397,17 @@ export async function deliverSaveJob(
       }
       return "deferred-refused";
     }
-    await removePendingEntry(job.recordingId);
-    // The device copy of a cloud recording was only there until the upload succeeded.
-    if (cloudProvider) await deleteLocalFiles(paths);
+    // The entry stays only while photos wait; a cloud recording's device copy goes.
+    await settleDelivery(
+      {
+        id: job.recordingId,
+        kind: target.kind,
+        audioPath: paths.audioPath,
+        transcriptPath: paths.transcriptPath,
+        attachments: durable.parked.map((p) => p.attachment),
+      },
+      finalId,
+    );
     invalidateRecordings();
     void autoSummarize({
       recordingId: finalId,
@@ -382,7 +415,7 @@ export async function deliverSaveJob(
       language: job.language,
       localTranscriptPath: cloudProvider ? undefined : paths.transcriptPath,
     });
-    await uploadSessionAttachments(job, finalId, durable.parkedPhotos);
+    await sendSessionPhotos(job, finalId, durable.parked);
     return "saved";
   } finally {
     clearSaveInFlight(job.recordingId);
@@ -433,7 +466,7 @@ export async function uploadWithoutDisk(
     segments: job.segments,
     language: job.language,
   });
-  await uploadSessionAttachments(job, finalId);
+  await uploadUnparkedPhotos(job, finalId);
   return "saved";
 }
 

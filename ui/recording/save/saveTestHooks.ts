@@ -57,6 +57,18 @@ export function exposeSavingTestHooks(): void {
       seed: number,
       segments: { text: string }[] = [],
     ) => putUnderReview(patternSamples(count, seed), segments),
+    /** Adds a photo of the given bytes (base64) to the recording under review. */
+    addPhoto: (fileName: string, base64: string) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      useRecordingStore.getState().addSessionAttachment({
+        id: crypto.randomUUID(),
+        fileName,
+        contentType: "image/png",
+        bytes,
+        timestampSec: 1,
+        previewUrl: URL.createObjectURL(new Blob([bytes])),
+      });
+    },
     save: (title: string, override: string | null = null) =>
       recorder.save(title, [], override as never),
     saveInBackground: (title: string, override: string | null = null) =>

@@ -71,7 +71,7 @@ beforeEach(() => {
       paths: { audioPath: "/a.wav", transcriptPath: "/t.json" },
       idempotencyKey: "k",
       target: { kind: "register-local" },
-      parkedPhotos: new Map(),
+      parked: [],
     };
   });
   vi.spyOn(URL, "createObjectURL").mockImplementation(() => {

@@ -1,9 +1,8 @@
 import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
-import { bearerHeaders, shellFetch } from "../../session/api/shellFetch";
+import { sessionUpload } from "../../session/api/shellFetch";
 import { handleStorageFull } from "../../session/api/storageFull";
-import { useAuthStore } from "../../session/auth/authStore";
 import { invalidateStats } from "./cache";
 import type { RecordingInfo } from "../model/recordingTypes";
 import { OWN_RECORDING_SOURCE, SOURCE_PLATFORM } from "./sourcePlatform";
@@ -140,11 +139,14 @@ export async function uploadRecordingToCloud(
   input: CloudUpload,
 ): Promise<RecordingInfo> {
   const form = encodeMultipart(cloudUploadFields(input));
-  const response = await shellFetch(`${API_BASE_URL}/database/cloud/upload`, {
-    method: "POST",
-    headers: { ...bearerHeaders(), "Content-Type": form.contentType },
-    body: form.bytes as Uint8Array<ArrayBuffer>,
-  });
+  const response = await sessionUpload(
+    `${API_BASE_URL}/database/cloud/upload`,
+    {
+      method: "POST",
+      headers: { "Content-Type": form.contentType },
+      body: form.bytes as Uint8Array<ArrayBuffer>,
+    },
+  );
   if (!isOk(response.status)) {
     // A refusal is the service's answer even when its body is not JSON (a proxy's 413 page); a
     // server error without a JSON body is the gateway's page and counts as unreachable.
@@ -181,16 +183,12 @@ export function attachmentFields(input: AttachmentUpload): FormField[] {
 
 /** Adds one photo to a recording. */
 export async function uploadAttachment(input: AttachmentUpload): Promise<void> {
-  const token = useAuthStore.getState().token;
   const form = encodeMultipart(attachmentFields(input));
-  const response = await shellFetch(
+  const response = await sessionUpload(
     `${API_BASE_URL}/database/recording/${encodeURIComponent(input.recordingId)}/attachments`,
     {
       method: "POST",
-      headers: {
-        ...(token ? { Authorization: `Bearer ${token}` } : {}),
-        "Content-Type": form.contentType,
-      },
+      headers: { "Content-Type": form.contentType },
       body: form.bytes as Uint8Array<ArrayBuffer>,
     },
   );

@@ -45,6 +45,18 @@ function changeEntries(
   return next;
 }
 
+/** Changes the stored entry with that id; nothing is written when there is none. */
+function changeEntry(
+  id: string,
+  update: (entry: PendingSyncEntry) => PendingSyncEntry,
+): Promise<void> {
+  return changeEntries((list) =>
+    list.some((e) => e.id === id)
+      ? list.map((e) => (e.id === id ? update(e) : e))
+      : null,
+  );
+}
+
 /** The stored entry with that id once the changes begun before have been stored, or none. */
 export async function readPendingEntry(
   id: string,
@@ -76,11 +88,29 @@ export function patchPendingEntry(
   id: string,
   fields: Partial<PendingSyncEntry>,
 ): Promise<void> {
-  return changeEntries((list) =>
-    list.some((e) => e.id === id)
-      ? list.map((e) => (e.id === id ? { ...e, ...fields } : e))
-      : null,
-  );
+  return changeEntry(id, (e) => ({ ...e, ...fields }));
+}
+
+/**
+ * The recording has reached the service as `deliveredId`: the entry stays only for the photos
+ * parked with it. Whatever a refusal of the recording left no longer applies.
+ */
+export function markEntryDelivered(
+  id: string,
+  deliveredId: string,
+): Promise<void> {
+  return changeEntry(id, ({ refusedAt: _refusedAt, ...rest }) => ({
+    ...rest,
+    deliveredId,
+  }));
+}
+
+/** Takes one parked photo (by its file) off the entry: it was sent, or will never be. */
+export function dropParkedAttachment(id: string, path: string): Promise<void> {
+  return changeEntry(id, (e) => ({
+    ...e,
+    attachments: (e.attachments ?? []).filter((a) => a.path !== path),
+  }));
 }
 
 /** Sets where the entry goes: registered as kept on this computer, or uploaded to that cloud. */
@@ -89,16 +119,10 @@ export function retargetPendingEntry(
   kind: PendingSyncKind,
   cloudProvider: string | undefined,
 ): Promise<void> {
-  return changeEntries((list) =>
-    list.some((e) => e.id === id)
-      ? list.map((e) => {
-          if (e.id !== id) return e;
-          const { cloudProvider: _previous, ...rest } = e;
-          return kind === "upload-cloud" && cloudProvider !== undefined
-            ? { ...rest, kind, cloudProvider }
-            : { ...rest, kind };
-        })
-      : null,
+  return changeEntry(id, ({ cloudProvider: _previous, ...rest }) =>
+    kind === "upload-cloud" && cloudProvider !== undefined
+      ? { ...rest, kind, cloudProvider }
+      : { ...rest, kind },
   );
 }
 
@@ -128,11 +152,7 @@ export function holdBackPendingEntry(
 
 /** Adds one attempt to the entry (a run stopped by a session that is no longer valid). */
 export function countPendingAttempt(id: string): Promise<void> {
-  return changeEntries((list) =>
-    list.some((e) => e.id === id)
-      ? list.map((e) => (e.id === id ? { ...e, attempts: e.attempts + 1 } : e))
-      : null,
-  );
+  return changeEntry(id, (e) => ({ ...e, attempts: e.attempts + 1 }));
 }
 
 /** The order a run works in: oldest first, entries held back by earlier runs last. */
@@ -149,19 +169,11 @@ export function markPendingRefused(
   message: string,
   options: { countAttempt: boolean; alerted: boolean },
 ): Promise<void> {
-  return changeEntries((list) =>
-    list.some((e) => e.id === id)
-      ? list.map((e) =>
-          e.id === id
-            ? {
-                ...e,
-                attempts: e.attempts + (options.countAttempt ? 1 : 0),
-                lastError: message,
-                refusedAt: new Date().toISOString(),
-                refusalAlerted: e.refusalAlerted || options.alerted,
-              }
-            : e,
-        )
-      : null,
-  );
+  return changeEntry(id, (e) => ({
+    ...e,
+    attempts: e.attempts + (options.countAttempt ? 1 : 0),
+    lastError: message,
+    refusedAt: new Date().toISOString(),
+    refusalAlerted: e.refusalAlerted || options.alerted,
+  }));
 }

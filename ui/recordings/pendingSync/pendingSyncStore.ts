@@ -3,14 +3,23 @@ import { useAuthStore } from "../../session/auth/authStore";
 import { readPendingEntries, type PendingSyncEntry } from "./storedEntries";
 
 interface PendingSyncState {
-  /** The signed-in user's stored entries, in stored order (newest first). */
+  /**
+   * The signed-in user's recordings that have not reached the service yet, in stored order
+   * (newest first).
+   */
   entries: PendingSyncEntry[];
+  /**
+   * How many of the signed-in user's recordings are on the service with photos still waiting to
+   * be sent; they are listed by the service, not here.
+   */
+  photosWaiting: number;
   /** A sync run is working through entries. */
   syncing: boolean;
 }
 
 export const usePendingSyncStore = create<PendingSyncState>(() => ({
   entries: [],
+  photosWaiting: 0,
   syncing: false,
 }));
 
@@ -30,9 +39,12 @@ export function refreshPendingView(list?: PendingSyncEntry[]): void {
     return;
   }
   const userId = signedInUserId();
+  const mine =
+    userId === null ? [] : list.filter((entry) => entry.userId === userId);
   usePendingSyncStore.setState({
-    entries:
-      userId === null ? [] : list.filter((entry) => entry.userId === userId),
+    entries: mine.filter((entry) => entry.deliveredId === undefined),
+    photosWaiting: mine.filter((entry) => entry.deliveredId !== undefined)
+      .length,
   });
 }
 

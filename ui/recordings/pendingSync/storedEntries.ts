@@ -41,11 +41,16 @@ export interface PendingSyncEntry {
    * service keeps failing never holds up the ones behind it.
    */
   heldBackTurn?: number;
+  /**
+   * Set once the recording has reached the service, under this id, while photos are still parked
+   * with it: the entry then stands only for those photos, and the recording is not sent again.
+   */
+  deliveredId?: string;
 }
 
 export type NewPendingEntry = Omit<
   PendingSyncEntry,
-  "attempts" | "lastError" | "idempotencyKey" | "heldBackTurn"
+  "attempts" | "lastError" | "idempotencyKey" | "heldBackTurn" | "deliveredId"
 > &
   Partial<Pick<PendingSyncEntry, "idempotencyKey">>;
 

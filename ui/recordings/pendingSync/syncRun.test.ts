@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { createHash } from "node:crypto";
 import {
   afterAll,
   beforeAll,
@@ -16,6 +17,7 @@ import {
 import type { FaultRuleInput } from "../../../tests/service/client";
 import {
   CLOUD_UPLOAD_ANSWERS,
+  PHOTO_UPLOAD_ANSWERS,
   REGISTRATION_ANSWERS,
 } from "../testing/serviceAnswers";
 import type { PendingSyncEntry } from "./pendingEntries";
@@ -378,32 +380,51 @@ describe("the pending-sync queue", () => {
       .filter((r) => r.path === "/api/database/upload")
       .map((r) => r.outcome);
 
-  it("a registration the service fails every time holds back only itself", async () => {
+  it("registrations the service fails every time hold back only themselves and take turns", async () => {
     await queued("broken", "register-local");
+    await queued("broken2", "register-local");
     await queued("b", "register-local");
     await queued("c", "register-local");
-    await bed.control.addFaultRule({
-      path: "/database/upload",
-      bodyIncludes: '"id":"broken"',
-      status: 500,
-    });
+    for (const id of ["broken", "broken2"])
+      await bed.control.addFaultRule({
+        path: "/database/upload",
+        bodyIncludes: `"id":"${id}"`,
+        status: 500,
+      });
+    const attemptsOfBroken = async () =>
+      [await entry("broken"), await entry("broken2")].map((e) => e!.attempts);
     await run.syncPendingRecordings();
-    expect(await registrationOutcomes()).toEqual([500]);
     await run.syncPendingRecordings();
-    expect(await registrationOutcomes()).toEqual([500, 200, 200, 500]);
+    expect(await registrationOutcomes()).toEqual([500, 500]);
+    expect(await attemptsOfBroken()).toEqual([1, 1]);
+    // The healthy entries go first, then one failing entry in its turn.
+    await run.syncPendingRecordings();
+    expect(await registrationOutcomes()).toEqual([500, 500, 200, 200, 500]);
     expect(await serviceIds()).toEqual(["b", "c"]);
-    expect(await storedIds()).toEqual(["broken"]);
+    expect(notifications()).toEqual(["2 recordings synced"]);
+    // The two failing entries take turns: neither starves the other.
+    const turns: number[][] = [];
+    for (let i = 0; i < 3; i++) {
+      turns.push(await attemptsOfBroken());
+      await run.syncPendingRecordings();
+    }
+    turns.push(await attemptsOfBroken());
+    expect(turns).toEqual([
+      [2, 1],
+      [2, 2],
+      [3, 2],
+      [3, 3],
+    ]);
     expect(await entry("broken")).toMatchObject({
-      attempts: 2,
       lastError: "Internal server error",
     });
-    expect(notifications()).toEqual(["2 recordings synced"]);
+    expect(await storedIds()).toEqual(["broken2", "broken"]);
     expect(reported).toEqual([]);
-    // A recording saved meanwhile goes before it too.
+    // A recording queued later goes before both.
     await queued("d", "register-local");
     await run.syncPendingRecordings();
     expect(await serviceIds()).toEqual(["b", "c", "d"]);
-    expect((await entry("broken"))!.attempts).toBe(3);
+    expect(await attemptsOfBroken()).toEqual([4, 3]);
   });
 
   it("with every registration answered 503, each run makes one call and the entries take turns", async () => {
@@ -510,6 +531,160 @@ describe("the pending-sync queue", () => {
     expect(second).toBe(first);
     await first;
     expect(await serviceIds()).toEqual(["a"]);
+  });
+});
+
+const RECORDING_CALL = {
+  "register-local": "/database/upload",
+  "upload-cloud": "/database/cloud/upload",
+} as const;
+const PHOTO_CALL = "/database/recording/a/attachments";
+
+describe("a queued upload answered 401", () => {
+  it("ends the session after one call; the entry waits, unrefused, and goes after the next sign-in", async () => {
+    await queued("a", "upload-cloud");
+    await queued("b", "register-local");
+    const rule = await bed.control.addFaultRule({
+      path: "/database/cloud/upload",
+      status: 401,
+    });
+    await run.syncPendingRecordings();
+    await bed.signedOut();
+    // What the timer, a reconnect and a hydration would start meanwhile sends nothing.
+    await run.syncPendingRecordings();
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await bed.outcomesOf(RECORDING_CALL["upload-cloud"])).toEqual([401]);
+    expect(await serviceIds()).toEqual([]);
+    const kept = await entry("a");
+    expect(kept).toMatchObject({ attempts: 1, lastError: null });
+    expect(kept!.refusedAt).toBeUndefined();
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(true);
+    expect(alerts.useAlertStore.getState().queue).toEqual([]);
+    expect(reported).toEqual([]);
+
+    await bed.control.removeFaultRule(rule);
+    await bed.signIn(SEED_EMAILS.individual);
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await serviceIds()).toEqual(["a", "b"]);
+    expect(await storedIds()).toEqual([]);
+    expect(bed.fs.files.has(`${root}/a/recording.wav`)).toBe(false);
+  });
+});
+
+describe("photos parked with a queued recording", () => {
+  const photoPath = (n: number) => `${root}/a/attachments/p${n}_photo${n}.png`;
+  const photoBytes = (n: number) => new Uint8Array([n, n, n]);
+  const sha = (bytes: Uint8Array) =>
+    createHash("sha256").update(bytes).digest("hex");
+  const parked = [1, 2].map((n) => ({
+    path: photoPath(n),
+    fileName: `photo${n}.png`,
+    contentType: "image/png",
+    timestampSec: n,
+  }));
+  const photosOnService = async () =>
+    (
+      (await bed.control.recordings()).find((r) => r.record.id === "a")
+        ?.attachments ?? []
+    ).map((a) => [a.fileName, a.sha256]);
+  const sent = (...ns: number[]) =>
+    ns.map((n) => [`photo${n}.png`, sha(photoBytes(n))]);
+
+  async function queuedWithPhotos(kind: PendingSyncEntry["kind"]) {
+    bed.fs.dirs.add(`${root}/a/attachments`);
+    for (const n of [1, 2]) bed.fs.files.set(photoPath(n), photoBytes(n));
+    await queued("a", kind, { attachments: parked });
+  }
+
+  it.each(
+    PHOTO_UPLOAD_ANSWERS.flatMap((answer) =>
+      (["register-local", "upload-cloud"] as const).map((kind) => ({
+        ...answer,
+        kind,
+      })),
+    ),
+  )(
+    "the first photo of a queued $kind answered $name",
+    async ({ kind, answer, waits, signsOut }) => {
+      await queuedWithPhotos(kind);
+      await bed.control.addFaultRule({
+        path: "/database/recording/:id/attachments",
+        ...answer,
+        times: 1,
+      });
+      await run.syncPendingRecordings();
+      // The recording is on the service: counted, listed by the service only.
+      expect(await bed.outcomesOf(RECORDING_CALL[kind])).toEqual([200]);
+      expect(notifications()).toEqual(["Recording synced"]);
+      expect(view.usePendingSyncStore.getState().entries).toEqual([]);
+      expect(reported).toEqual([]);
+
+      if (!waits) {
+        // Refused: logged and never sent again, its file stays; the next photo goes on.
+        expect(await photosOnService()).toEqual(sent(2));
+        expect(bed.fs.files.has(photoPath(1))).toBe(true);
+        expect(bed.fs.files.has(photoPath(2))).toBe(false);
+        expect(await storedIds()).toEqual([]);
+        await run.syncPendingRecordings({ retryRefused: true });
+        expect(await bed.outcomesOf(PHOTO_CALL)).toEqual([answer.status, 200]);
+        return;
+      }
+      // Only the one call: the photo behind it waits too, and both stay parked with the entry.
+      expect((await bed.outcomesOf(PHOTO_CALL)).length).toBe(1);
+      expect(await photosOnService()).toEqual([]);
+      expect(await entry("a")).toMatchObject({
+        deliveredId: "a",
+        attachments: parked,
+      });
+      expect(bed.fs.files.has(photoPath(1))).toBe(true);
+      expect(bed.fs.files.has(photoPath(2))).toBe(true);
+      if (!signsOut) {
+        // What keeps the timer's runs going.
+        expect(view.usePendingSyncStore.getState().photosWaiting).toBe(1);
+      } else {
+        await bed.signedOut();
+        await run.syncPendingRecordings();
+        expect((await bed.outcomesOf(PHOTO_CALL)).length).toBe(1);
+        expect(await storedIds()).toEqual(["a"]);
+        await bed.signIn(SEED_EMAILS.individual);
+      }
+
+      await run.syncPendingRecordings();
+      expect(await photosOnService()).toEqual(sent(1, 2));
+      expect(bed.fs.files.has(photoPath(1))).toBe(false);
+      expect(bed.fs.files.has(photoPath(2))).toBe(false);
+      expect(await storedIds()).toEqual([]);
+      expect(await bed.outcomesOf(RECORDING_CALL[kind])).toEqual([200]);
+      expect(notifications()).toEqual(["Recording synced"]);
+    },
+  );
+
+  it("a parked photo whose file is gone is skipped and the others are sent", async () => {
+    await queuedWithPhotos("register-local");
+    bed.fs.files.delete(photoPath(1));
+    await run.syncPendingRecordings();
+    expect(await photosOnService()).toEqual(sent(2));
+    expect(await storedIds()).toEqual([]);
+  });
+
+  it("photos waiting for one user stay through an account switch and go when that user is back", async () => {
+    await queuedWithPhotos("register-local");
+    const rule = await bed.control.addFaultRule({
+      path: "/database/recording/:id/attachments",
+      status: 503,
+    });
+    await run.syncPendingRecordings();
+    await bed.control.removeFaultRule(rule);
+    await bed.signIn(SEED_EMAILS.enterpriseMember);
+    view.refreshPendingView(await entries.readPendingEntries());
+    expect(view.usePendingSyncStore.getState().photosWaiting).toBe(0);
+    await run.syncPendingRecordings();
+    expect(await photosOnService()).toEqual([]);
+    expect(await storedIds()).toEqual(["a"]);
+    await bed.signIn(SEED_EMAILS.individual);
+    await run.syncPendingRecordings();
+    expect(await photosOnService()).toEqual(sent(1, 2));
+    expect(await storedIds()).toEqual([]);
   });
 });
 

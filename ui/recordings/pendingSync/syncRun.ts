@@ -4,21 +4,14 @@ import { invalidateRecordings } from "../api/cache";
 import { normalizeSegments } from "../model/transcript";
 import {
   registerLocalRecording,
-  uploadAttachment,
   uploadRecordingToCloud,
 } from "../api/saveCalls";
 import { sendNotification } from "../../native/notification";
 import { useAuthStore } from "../../session/auth/authStore";
-import {
-  deleteLocalFiles,
-  loadLocalAudio,
-  localFileExists,
-} from "../local/localFolder";
+import { loadLocalAudio } from "../local/localFolder";
 import { readLocalTranscript } from "../local/localTranscript";
 import { reportSaveFailure } from "./saveFailureReport";
 import {
-  countPendingAttempt,
-  holdBackPendingEntry,
   markPendingRefused,
   readPendingEntries,
   readPendingEntry,
@@ -26,12 +19,17 @@ import {
   runOrder,
   type PendingSyncEntry,
 } from "./pendingEntries";
+import {
+  keepForLaterRun,
+  sendParkedPhotos,
+  settleDelivery,
+  waitsForLaterRun,
+} from "./entryProgress";
 import { refreshPendingView, usePendingSyncStore } from "./pendingSyncStore";
 import { claimForRun } from "./savesInFlight";
 import { entryFilesInFolder, reportEntryOutsideFolder } from "./entryFiles";
 import {
   PermanentSyncError,
-  isBusyAnswer,
   isServiceUnreachable,
   needsSignIn,
   serviceAnswered,
@@ -44,39 +42,14 @@ export interface SyncOptions {
   retryRefused?: boolean;
 }
 
-/** Uploads the photos parked with an entry; a failure keeps that photo's file and goes on. */
-export async function uploadParkedAttachments(
-  recordingId: string,
-  entry: PendingSyncEntry,
-): Promise<void> {
-  for (const attachment of entry.attachments ?? []) {
-    try {
-      if (!(await localFileExists(attachment.path))) continue;
-      const bytes = await loadLocalAudio(attachment.path);
-      if (!bytes) continue;
-      await uploadAttachment({
-        recordingId,
-        bytes,
-        fileName: attachment.fileName,
-        contentType: attachment.contentType,
-        timestampSec: attachment.timestampSec,
-      });
-      await deleteLocalFiles({ audioPath: attachment.path });
-    } catch (error) {
-      console.error(
-        "[pendingSync] parked attachment upload failed:",
-        attachment.fileName,
-        error,
-      );
-    }
-  }
-}
-
 /**
- * Hands one entry to the service; rejects with the failure. The device copy of an uploaded
- * recording is deleted by `finishSyncedEntry`, once the entry is gone.
+ * Hands one entry's recording to the service; answers the id the service keeps it under, or
+ * rejects with the failure. Its parked photos and its device copy are left to `settleDelivery`
+ * and `sendParkedPhotos`.
  */
-export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
+export async function deliverPendingRecording(
+  entry: PendingSyncEntry,
+): Promise<string> {
   const transcript = await readLocalTranscript(entry.transcriptPath);
   const segments = normalizeSegments(transcript?.segments);
   const hasSummary = Boolean(transcript?.summary);
@@ -110,8 +83,7 @@ export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
         segments,
         language: entry.language,
       });
-    await uploadParkedAttachments(finalId, entry);
-    return;
+    return finalId;
   }
   try {
     await registerLocalRecording({
@@ -143,25 +115,19 @@ export async function syncPendingEntry(entry: PendingSyncEntry): Promise<void> {
       language: entry.language,
       localTranscriptPath: entry.transcriptPath,
     });
-  await uploadParkedAttachments(entry.id, entry);
+  return entry.id;
 }
 
-/**
- * Removes a synced entry, then (for an upload) its device copy: a stop in between leaves files
- * without an entry, never an entry whose audio is gone.
- */
-export async function finishSyncedEntry(
-  entry: PendingSyncEntry,
-): Promise<void> {
-  await removePendingEntry(entry.id);
-  if (entry.kind === "upload-cloud")
-    await deleteLocalFiles({
-      audioPath: entry.audioPath,
-      transcriptPath: entry.transcriptPath,
-    });
+/** What a run did with one entry. */
+interface EntryResult {
+  /** Its recording reached the service in this run. */
+  synced: boolean;
+  /** The run goes no further. */
+  stop: boolean;
 }
 
-type EntryResult = "synced" | "stop" | "next";
+const NEXT: EntryResult = { synced: false, stop: false };
+const STOP: EntryResult = { synced: false, stop: true };
 
 async function handleFailure(
   entry: PendingSyncEntry,
@@ -171,22 +137,16 @@ async function handleFailure(
     console.error(`[pendingSync] backend rejected ${entry.id}:`, error);
     await removePendingEntry(entry.id);
     reportSaveFailure({ recordingName: entry.title, message: error.message });
-    return "next";
+    return NEXT;
   }
-  if (needsSignIn(error)) {
-    await countPendingAttempt(entry.id);
-    console.warn(`[pendingSync] ${entry.id} waits for a sign-in:`, error);
-    return "stop";
-  }
-  if (isServiceUnreachable(error)) {
-    // The run ends here so a service that is down or limiting calls gets no burst of them; the
-    // entry goes behind the others, so one the service keeps failing blocks nobody.
-    await holdBackPendingEntry(
-      entry.id,
-      isBusyAnswer(error) ? syncErrorText(error) : null,
-    );
-    console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
-    return "stop";
+  if (waitsForLaterRun(error)) {
+    // The run ends here so a service that is down or limiting calls gets no burst of them; a busy
+    // or unreachable one puts the entry behind the others, so one it keeps failing blocks nobody.
+    await keepForLaterRun(entry.id, error);
+    if (needsSignIn(error))
+      console.warn(`[pendingSync] ${entry.id} waits for a sign-in:`, error);
+    else console.warn(`[pendingSync] ${entry.id} still unreachable:`, error);
+    return STOP;
   }
   if (entry.kind !== "upload-cloud") {
     // A registration the service refused (for a recording it does not have) cannot succeed
@@ -197,7 +157,7 @@ async function handleFailure(
       recordingName: entry.title,
       message: syncErrorText(error),
     });
-    return "next";
+    return NEXT;
   }
   // The service refused the upload: the entry stays on this computer, visible and retryable,
   // and the entries behind it go on.
@@ -211,7 +171,7 @@ async function handleFailure(
   });
   if (!entry.refusalAlerted && serviceAnswered(error))
     showSavedOnDeviceNotice(error);
-  return "next";
+  return NEXT;
 }
 
 async function notifySynced(count: number): Promise<void> {
@@ -243,13 +203,30 @@ async function syncCurrent(
     reportEntryOutsideFolder(entry);
     return null;
   }
-  try {
-    await syncPendingEntry(entry);
-  } catch (error) {
-    return handleFailure(entry, error);
+  // A recording already on the service only has photos left to send.
+  let recordingId = entry.deliveredId;
+  let synced = false;
+  if (recordingId === undefined) {
+    try {
+      recordingId = await deliverPendingRecording(entry);
+    } catch (error) {
+      return handleFailure(entry, error);
+    }
+    await settleDelivery(entry, recordingId);
+    synced = true;
   }
-  await finishSyncedEntry(entry);
-  return "synced";
+  const photos = await sendParkedPhotos(
+    entry.id,
+    recordingId,
+    entry.attachments ?? [],
+  );
+  if (!photos.waiting) return { synced, stop: false };
+  await keepForLaterRun(entry.id, photos.error);
+  console.warn(
+    `[pendingSync] the photos of ${entry.id} wait for a later run:`,
+    photos.error,
+  );
+  return { synced, stop: true };
 }
 
 async function runQueue(options: SyncOptions): Promise<void> {
@@ -277,8 +254,8 @@ async function runQueue(options: SyncOptions): Promise<void> {
       } finally {
         release();
       }
-      if (result === "synced") synced += 1;
-      if (result === "stop") break;
+      if (result?.synced) synced += 1;
+      if (result?.stop) break;
     }
   } finally {
     usePendingSyncStore.setState({ syncing: false });

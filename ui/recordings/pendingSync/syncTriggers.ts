@@ -24,7 +24,8 @@ export function startPendingSync(): void {
     runWhileOnline({ retryRefused: true }),
   );
   setInterval(() => {
-    if (usePendingSyncStore.getState().entries.length > 0)
+    const { entries, photosWaiting } = usePendingSyncStore.getState();
+    if (entries.length > 0 || photosWaiting > 0)
       runWhileOnline({ retryRefused: false });
   }, PENDING_SYNC_INTERVAL_MS);
   let lastUserId: string | null | undefined = undefined;

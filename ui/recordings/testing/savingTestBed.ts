@@ -73,6 +73,10 @@ export interface SavingTestBed {
   reset(): Promise<void>;
   /** Signs `email` (a seeded account) in: a fresh token for it in the auth store. */
   signIn(email: string): Promise<void>;
+  /** Resolves once a sign-out (a 401 starts one) has ended the session. */
+  signedOut(): Promise<void>;
+  /** The outcome of every call to the service's `path` (below /api) so far, in order. */
+  outcomesOf(path: string): Promise<(number | string)[]>;
   close(): Promise<void>;
 }
 
@@ -291,6 +295,18 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
       const { useAuthStore } = await import("../../session/auth/authStore");
       const { token, user } = await control.mintToken(email);
       useAuthStore.setState({ token, user, hydrated: true });
+    },
+    async signedOut() {
+      const { useAuthStore } = await import("../../session/auth/authStore");
+      await vi.waitFor(() => {
+        const { token, signingOut } = useAuthStore.getState();
+        if (token !== null || signingOut) throw new Error("still signed in");
+      });
+    },
+    async outcomesOf(path) {
+      return (await control.requests())
+        .filter((r) => r.path === `/api${path}`)
+        .map((r) => r.outcome);
     },
     async close() {
       restoreTransport();

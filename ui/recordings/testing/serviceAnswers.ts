@@ -78,3 +78,42 @@ export const CLOUD_UPLOAD_ANSWERS: readonly ServiceAnswer[] = [
     text: "Cloud storage is not part of your plan.",
   },
 ];
+
+export interface PhotoAnswer {
+  name: string;
+  /** The stand-in's answer to the photo's upload (the test adds the path and how many times). */
+  answer: Omit<FaultRuleInput, "path" | "times">;
+  /** The service cannot take it now: the photo stays parked, with those after it, for a later run. */
+  waits: boolean;
+  /** The session was refused: it ends, and the photos go once their user signs in again. */
+  signsOut: boolean;
+}
+
+/** The answers to the upload of a photo of a recording that is already on the service. */
+export const PHOTO_UPLOAD_ANSWERS: readonly PhotoAnswer[] = [
+  {
+    name: "429 (rate limit)",
+    answer: { status: 429, errorCode: "RATE_LIMIT_EXCEEDED" },
+    waits: true,
+    signsOut: false,
+  },
+  {
+    name: "503 (maintenance)",
+    answer: { status: 503, message: "Down for maintenance" },
+    waits: true,
+    signsOut: false,
+  },
+  { name: "no answer", answer: { drop: true }, waits: true, signsOut: false },
+  {
+    name: "401 (session refused)",
+    answer: { status: 401 },
+    waits: true,
+    signsOut: true,
+  },
+  {
+    name: "400 (refused)",
+    answer: { status: 400, details: "The file is not an image." },
+    waits: false,
+    signsOut: false,
+  },
+];

@@ -2,6 +2,7 @@ import axios, { type InternalAxiosRequestConfig } from "axios";
 import { API_BASE_URL } from "../buildConfig";
 import { serviceSession } from "./serviceSession";
 import { handleStorageFull } from "./storageFull";
+import { signOutAfterUnauthorized } from "./unauthorized";
 
 export { API_BASE_URL };
 
@@ -43,17 +44,3 @@ apiClient.interceptors.response.use(
     return Promise.reject(error);
   },
 );
-
-/** A 401 ends the session it was answered for; a session signed in since then is kept. */
-function signOutAfterUnauthorized(sentToken: string | null): void {
-  const { token, signOut } = serviceSession();
-  if (token() !== sentToken) {
-    console.info(
-      "[API] 401 answered for an earlier session; the current session stays signed in",
-    );
-    return;
-  }
-  void signOut().catch((error: unknown) =>
-    console.error("[API] sign-out after 401 failed:", error),
-  );
-}
