@@ -338,12 +338,16 @@ describe("MicrophoneCapture frames", () => {
     );
   });
 
+  // How long the page hears nothing from the audio thread around a pause or a resume: far beyond
+  // any time bound a flush could plausibly have, so only a flush without one keeps the mute exact.
+  const STALLED_ANSWER_MS = 60_000;
+
   test.each([
     { name: "at the pause", pauseLate: true, resumeLate: false },
     { name: "at the resume", pauseLate: false, resumeLate: true },
     { name: "at both", pauseLate: true, resumeLate: true },
   ])(
-    "a flush answer later than the finish bound ($name) still switches the mute exactly where it marks the stream",
+    "a flush answer held a minute ($name), far past the finish bound, still switches the mute exactly where it marks the stream",
     async ({ pauseLate, resumeLate }) => {
       vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
       try {
@@ -363,7 +367,7 @@ describe("MicrophoneCapture frames", () => {
           fed(1000);
           capture.setMuted(muted);
           await delivered();
-          if (late) await vi.advanceTimersByTimeAsync(FLUSH_TIMEOUT_MS * 4);
+          if (late) await vi.advanceTimersByTimeAsync(STALLED_ANSWER_MS);
           fed(after);
           worklet.workletPort.release();
           await delivered();
