@@ -149,23 +149,28 @@ void expect_forgotten(TestShell& shell, shell::Service& http, const json& rid) {
 
 TEST(HttpService, AConnectionThatStopsMovingFailsAndIsForgotten) {
   using End = Reply::End;
+  using std::chrono::milliseconds;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n";
   const std::string half = std::string(32, 'x');
   struct Case {
     const char* name;
     Reply reply;
+    milliseconds stall_limit;
     const char* error;
   };
+  // A reset ends the request at once: its stall limit is out of reach of any delay on a busy
+  // machine, so that the reset, and not a stall, is what ends it.
   const Case cases[] = {
-      {"stalls after the headers", Reply(head, End::kHold), "no data moved"},
-      {"stalls in the middle of the body", Reply(head + half, End::kHold), "no data moved"},
-      {"resets the connection", Reply(head + half, End::kReset), ""},
+      {"stalls after the headers", Reply(head, End::kHold), milliseconds(200), "no data moved for 200 ms"},
+      {"stalls in the middle of the body", Reply(head + half, End::kHold), milliseconds(200),
+       "no data moved for 200 ms"},
+      {"resets the connection", Reply(head + half, End::kReset), milliseconds(10000), "reset"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server([&](const ServerRequest&) { return c.reply; });
     TestShell shell;
-    auto http = shell::make_http_service({.stall_limit = std::chrono::milliseconds(200)});
+    auto http = shell::make_http_service({.stall_limit = c.stall_limit});
     auto rid = shell.call(*http, "fetch", client_config("GET", server.origin() + "/stuck"));
     ASSERT_TRUE(rid.ok()) << rid.error;
     auto sent = shell.call(*http, "fetch_send", {{"rid", rid.value}});
@@ -177,13 +182,18 @@ TEST(HttpService, AConnectionThatStopsMovingFailsAndIsForgotten) {
 }
 
 TEST(HttpService, TheStallLimitIsNotABoundOnTheWholeTransfer) {
-  std::string body(40, 'b');
+  // The head comes whole in the first piece (its bytes count as moved only once a whole line of it
+  // has come), then the body in 50 more pieces 50 ms apart: 2.5 s in all against a stall limit of
+  // 2 s. A sender held up on a busy machine would have to pause for nearly 2 s to end the request.
+  const std::size_t piece = 64;
+  const std::string body(50 * piece, 'b');
   Reply trickle(LoopbackServer::answer(200, "OK", body));
-  trickle.piece = trickle.bytes.size() / 40;
-  trickle.gap = std::chrono::milliseconds(50);  // 2 s in all, never 1 s without a byte
+  ASSERT_LE(trickle.bytes.size() - body.size(), piece);
+  trickle.piece = piece;
+  trickle.gap = std::chrono::milliseconds(50);
   LoopbackServer server([&](const ServerRequest&) { return trickle; });
   TestShell shell;
-  auto http = shell::make_http_service({.stall_limit = std::chrono::milliseconds(1000)});
+  auto http = shell::make_http_service({.stall_limit = std::chrono::milliseconds(2000)});
   auto got = fetch(shell, *http, client_config("GET", server.origin() + "/slow"));
   ASSERT_TRUE(got.body.ok()) << got.meta.error << got.body.error;
   EXPECT_EQ(text(got.body.bytes), body);
@@ -191,6 +201,10 @@ TEST(HttpService, TheStallLimitIsNotABoundOnTheWholeTransfer) {
 
 // An upload too large to sit whole in the socket buffers of a receiver that stops reading.
 const shell::Bytes kRecording(16 * 1024 * 1024, 'w');
+// An upload small enough for the kernel to take whole at once, before the receiver has read a byte
+// of it: it is sent the moment the connection stands, so no slow receiver on a busy machine can
+// stall it on the way, and all silence that follows is the receiver's before it answers.
+const shell::Bytes kVoiceNote(4 * 1024, 'n');
 
 json upload_to(const std::string& url) {
   return client_config("PUT", url, json::array({{"Content-Type", "audio/wav"}}));
@@ -213,7 +227,8 @@ class Signal {
 
 TEST(HttpService, AServiceThatStoresAnUploadBeforeItAnswersMayStaySilentLongerThanAStall) {
   // The service answers only once another request, sent after the upload had arrived and held to
-  // the same stall limit, was given up: the upload's silence outlasted that limit.
+  // the same stall limit, was given up: the upload's silence outlasted that limit. The upload is
+  // sent whole at once, so the stall limit cannot end it on the way for a receiver slow to read.
   Signal arrived;
   Signal stall_seen;
   LoopbackServer service([&](const ServerRequest& r) {
@@ -226,7 +241,7 @@ TEST(HttpService, AServiceThatStoresAnUploadBeforeItAnswersMayStaySilentLongerTh
   TestShell shell;
   auto http = shell::make_http_service(
       {.stall_limit = std::chrono::milliseconds(200), .answer_limit = std::chrono::seconds(60)});
-  auto rid = shell.call(*http, "fetch", upload_to(service.origin() + "/recordings/1"), "main", kRecording);
+  auto rid = shell.call(*http, "fetch", upload_to(service.origin() + "/recordings/1"), "main", kVoiceNote);
   ASSERT_TRUE(rid.ok()) << rid.error;
   auto sent = shell.start(*http, "fetch_send", {{"rid", rid.value}});
   ASSERT_TRUE(arrived.wait(std::chrono::seconds(30)));
@@ -244,32 +259,41 @@ TEST(HttpService, AServiceThatStoresAnUploadBeforeItAnswersMayStaySilentLongerTh
   EXPECT_EQ(meta.value["status"], 201);
   auto body = shell.call(*http, "fetch_read_body", {{"rid", rid.value}});
   ASSERT_TRUE(body.ok()) << body.error;
-  EXPECT_EQ(text(body.bytes), "stored " + std::to_string(kRecording.size()));
+  EXPECT_EQ(text(body.bytes), "stored " + std::to_string(kVoiceNote.size()));
 }
 
 TEST(HttpService, AnUploadFailsAtTheStallLimitWhileMovingAndAtTheAnswerLimitOnceSent) {
   using End = Reply::End;
+  using std::chrono::milliseconds;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 64\r\n\r\n";
+  // The stall limit is 200 ms throughout. Only the recording whose receiver stops reading is ever in
+  // flight: that stall is the one meant, and its body can never be sent whole. The other uploads are
+  // sent whole at once, so no stall can come while they move. The answer limit is 1 s where it is
+  // what ends the request; elsewhere it is out of reach of a receiver slow to answer on a busy machine.
   struct Case {
     const char* name;
+    const shell::Bytes& upload;
     std::optional<std::size_t> read_limit;
     std::optional<Reply> reply;
+    milliseconds answer_limit;
     const char* error;
   };
   const Case cases[] = {
-      {"stops reading in the middle of the body", 64 * 1024, std::nullopt, "no data moved for 200 ms"},
-      {"never answers the whole body", std::nullopt, std::nullopt, "no answer came within 1000 ms"},
-      {"stalls after the answer's headers", std::nullopt, Reply(head, End::kHold), "no data moved for 200 ms"},
-      {"stalls in the middle of the answer", std::nullopt, Reply(head + std::string(32, 'x'), End::kHold),
+      {"stops reading in the middle of the body", kRecording, 64 * 1024, std::nullopt, milliseconds(10000),
        "no data moved for 200 ms"},
+      {"never answers the whole body", kVoiceNote, std::nullopt, std::nullopt, milliseconds(1000),
+       "no answer came within 1000 ms"},
+      {"stalls after the answer's headers", kVoiceNote, std::nullopt, Reply(head, End::kHold), milliseconds(10000),
+       "no data moved for 200 ms"},
+      {"stalls in the middle of the answer", kVoiceNote, std::nullopt, Reply(head + std::string(32, 'x'), End::kHold),
+       milliseconds(10000), "no data moved for 200 ms"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server([&](const ServerRequest&) { return c.reply; }, c.read_limit);
     TestShell shell;
-    auto http = shell::make_http_service(
-        {.stall_limit = std::chrono::milliseconds(200), .answer_limit = std::chrono::milliseconds(1000)});
-    auto rid = shell.call(*http, "fetch", upload_to(server.origin() + "/recordings/1"), "main", kRecording);
+    auto http = shell::make_http_service({.stall_limit = milliseconds(200), .answer_limit = c.answer_limit});
+    auto rid = shell.call(*http, "fetch", upload_to(server.origin() + "/recordings/1"), "main", c.upload);
     ASSERT_TRUE(rid.ok()) << rid.error;
     auto sent = shell.call(*http, "fetch_send", {{"rid", rid.value}});
     ASSERT_EQ(sent.kind, Answer::Kind::kError);
