@@ -35,6 +35,7 @@ let api: typeof import("../../session/api/apiClient");
 let languages: typeof import("../../session/language/languageStore");
 let reported: { recordingName: string; message: string }[] = [];
 let preferences: typeof import("../../session/storage/storagePreferenceStore");
+let pendingView: typeof import("../../recordings/pendingSync/pendingSyncStore");
 
 const folderOf = (id: string) => `/home/tester/Downloads/TavroNotes/1/${id}`;
 let notified: [string, string][] = [];
@@ -54,6 +55,7 @@ beforeAll(async () => {
   api = await import("../../session/api/apiClient");
   languages = await import("../../session/language/languageStore");
   preferences = await import("../../session/storage/storagePreferenceStore");
+  pendingView = await import("../../recordings/pendingSync/pendingSyncStore");
   failures.setSaveFailureReporter((f) => reported.push(f));
 }, 60000);
 afterAll(async () => {
@@ -974,6 +976,11 @@ describe("photos the service cannot take at once, saved from the save dialog", (
       if (signsOut) {
         await bed.signedOut();
         await bed.signIn(SEED_EMAILS.individual);
+      } else {
+        expect(pendingView.usePendingSyncStore.getState()).toMatchObject({
+          entries: [],
+          photosWaiting: 1,
+        });
       }
       await run.syncPendingRecordings();
       const [stored] = await bed.control.recordings();
