@@ -238,7 +238,13 @@ describe("recording road in the real program", () => {
       wav.subarray(44).equals(received.audio),
       "WAV data = audio on the socket",
     );
-    assert.ok(Math.abs(recordedSamples / 16000 - shown.durationSeconds) <= 1.5);
+    // The timer shows whole seconds and is set once a second, so it trails the audio by up to 2 s
+    // (seen: 10.6 s of audio under a timer at 9); the 8.6 s pause, had it been kept, lies far beyond.
+    const audioSeconds = recordedSamples / 16000;
+    assert.ok(
+      Math.abs(audioSeconds - shown.durationSeconds) <= 2.5,
+      `${audioSeconds} s of audio, the timer at ${shown.durationSeconds} s`,
+    );
     assert.ok(
       toneShare(pcm(wav, 44), 440) > 0.8,
       "the system tone is in the recording",
