@@ -124,6 +124,16 @@ describe("saving a finished recording in the real program", () => {
       await new Promise((r) => setTimeout(r, 100));
     }
   };
+  const waitUntilSignedOut = () =>
+    waitUntil(
+      "the sign-out",
+      async () =>
+        !(
+          await app.run<{ signedIn: boolean }>(
+            "return window.__tnPages.session()",
+          )
+        ).signedIn,
+    );
   /** The WAV on disk holds exactly the recorded samples. */
   const assertWavOnDisk = (path: string, pcm: Buffer) => {
     const wav = readFileSync(path);
@@ -265,15 +275,7 @@ describe("saving a finished recording in the real program", () => {
     });
     await saveInBackground("Signed out save");
     await flush();
-    await waitUntil(
-      "the sign-out",
-      async () =>
-        !(
-          await app.run<{ signedIn: boolean }>(
-            "return window.__tnPages.session()",
-          )
-        ).signedIn,
-    );
+    await waitUntilSignedOut();
     assertWavOnDisk(join(folderOf(id), "recording.wav"), patternPcm(16000, 14));
     const entries = await pending();
     assert.deepEqual(
@@ -302,15 +304,7 @@ describe("saving a finished recording in the real program", () => {
     });
     await saveInBackground("Refused session upload", "s3");
     await flush();
-    await waitUntil(
-      "the sign-out",
-      async () =>
-        !(
-          await app.run<{ signedIn: boolean }>(
-            "return window.__tnPages.session()",
-          )
-        ).signedIn,
-    );
+    await waitUntilSignedOut();
     // A timed run meanwhile sends nothing more.
     await app.run("return window.__tnSaving.sync(false)");
     const uploads = async () =>
