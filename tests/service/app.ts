@@ -7,7 +7,11 @@ import {
 import type { AddressInfo } from "node:net";
 import { registerActionItemRoutes } from "./actionItems/routes";
 import { registerAuthRoutes } from "./auth/routes";
-import { DEFAULT_TOKEN_TTL_SECONDS, TokenIssuer } from "./auth/tokens";
+import {
+  DEFAULT_TOKEN_TTL_SECONDS,
+  TokenIssuer,
+  bearerToken,
+} from "./auth/tokens";
 import { registerContactRoutes } from "./contact/routes";
 import { registerControlRoutes } from "./control/routes";
 import { registerImportRoutes } from "./imports/routes";
@@ -198,10 +202,18 @@ export async function startStandIn(
       path,
       outcome: "pending",
       hadBearer: typeof req.headers.authorization === "string",
+      bearerUser: null,
       origin:
         typeof req.headers.origin === "string" ? req.headers.origin : null,
     };
-    if (!path.startsWith(`${CONTROL_PREFIX}/`)) requests.add(entry);
+    if (!path.startsWith(`${CONTROL_PREFIX}/`)) {
+      requests.add(entry);
+      const bearer = bearerToken(req.headers.authorization);
+      if (bearer !== null)
+        void deps.tokens.verify(bearer).then((verified) => {
+          if (verified.ok) entry.bearerUser = Number(verified.claims.sub);
+        });
+    }
     res.on("close", () => {
       if (res.writableFinished) outcome = res.statusCode;
       entry.outcome = outcome;

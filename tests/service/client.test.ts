@@ -70,6 +70,7 @@ describe("stand-in as a child process", () => {
         path: "/api/plans",
         outcome: 200,
         hadBearer: false,
+        bearerUser: null,
         origin: "app://localhost",
       }),
     ]);

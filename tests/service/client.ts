@@ -45,6 +45,8 @@ export interface RequestRecord {
   path: string;
   outcome: number | string;
   hadBearer: boolean;
+  /** The user a validly signed bearer token names; null without one. */
+  bearerUser: number | null;
   origin: string | null;
 }
 

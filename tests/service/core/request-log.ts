@@ -8,6 +8,8 @@ export interface RequestEntry extends JsonObject {
   /** The answered status; "pending" while open; "held" / "dropped" / "aborted" when no answer went out. */
   outcome: number | string;
   hadBearer: boolean;
+  /** The user a valid bearer token names (its signature and expiry checked); else null. */
+  bearerUser: number | null;
   origin: string | null;
 }
 

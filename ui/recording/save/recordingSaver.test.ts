@@ -1004,3 +1004,244 @@ describe("photos the service cannot take at once, saved from the save dialog", (
     },
   );
 });
+
+describe("a switch to another account while a recording is being sent", () => {
+  const OTHER = SEED_EMAILS.enterpriseMember;
+  const photoBytes = (i: number) => new Uint8Array([i, i, i]);
+  const parkedPath = (id: string, i: number, name: string) =>
+    `${folderOf(id)}/attachments/p${i}_${name}`;
+
+  /** Holds the service client's answer to the next call whose address holds `part`. */
+  function holdAnswer(part: string): {
+    reached: Promise<void>;
+    release(): void;
+  } {
+    let arrive!: () => void;
+    let release!: () => void;
+    const reached = new Promise<void>((resolve) => (arrive = resolve));
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const wait = async (url: string | undefined) => {
+      if (!url?.includes(part)) return;
+      api.apiClient.interceptors.response.eject(hook);
+      arrive();
+      await gate;
+    };
+    const hook = api.apiClient.interceptors.response.use(
+      async (answer) => {
+        await wait(answer.config.url);
+        return answer;
+      },
+      async (error: { config?: { url?: string } }) => {
+        await wait(error.config?.url);
+        throw error;
+      },
+    );
+    return { reached, release };
+  }
+
+  /** A cloud recording of the signed-in user with two photos, queued as a save leaves it. */
+  async function queuedWithPhotos(): Promise<{
+    id: string;
+    audio: Uint8Array;
+    send: () => Promise<unknown>;
+  }> {
+    const id = "queued-1";
+    const folder = folderOf(id);
+    const audio = new Uint8Array(4000).map((_, i) => (i * 13) % 256);
+    bed.fs.dirs.add(folder);
+    bed.fs.dirs.add(`${folder}/attachments`);
+    bed.fs.files.set(`${folder}/recording.wav`, audio);
+    bed.fs.files.set(
+      `${folder}/transcript.json`,
+      new TextEncoder().encode(
+        JSON.stringify({ segments: [[0, 1, "A", "Ship it."]], summary: null }),
+      ),
+    );
+    const attachments = ["one.png", "two.png"].map((fileName, i) => {
+      bed.fs.files.set(parkedPath(id, i, fileName), photoBytes(i));
+      return {
+        path: parkedPath(id, i, fileName),
+        fileName,
+        contentType: "image/png",
+        timestampSec: i,
+      };
+    });
+    await entries.queuePendingRecording({
+      id,
+      userId: "1",
+      kind: "upload-cloud",
+      title: "Queued",
+      tags: [],
+      audioPath: `${folder}/recording.wav`,
+      audioFileName: "recording.wav",
+      transcriptPath: `${folder}/transcript.json`,
+      durationSeconds: 2,
+      language: "english",
+      recordingType: "live",
+      createdAt: new Date(0).toISOString(),
+      cloudProvider: "s3",
+      attachments,
+    });
+    return { id, audio, send: () => run.syncPendingRecordings() };
+  }
+
+  async function savedWithPhotos(): Promise<{
+    id: string;
+    audio: Uint8Array;
+    send: () => Promise<unknown>;
+  }> {
+    const { controller, saver, id } = reviewing(8000);
+    withPhotos("one.png", "two.png");
+    const audio = new Uint8Array(await wavBytes(controller));
+    return {
+      id: id!,
+      audio,
+      send: async () => {
+        saver.saveInBackground("Saved", [], "s3");
+        await saver.flushPendingSaves();
+        // A deferred save starts a run (for the account signed in now).
+        await run.syncPendingRecordings();
+      },
+    };
+  }
+
+  const WAYS = [
+    { way: "the queue's run", prepare: queuedWithPhotos },
+    { way: "the save", prepare: savedWithPhotos },
+  ];
+  const SWITCHES = [
+    {
+      when: "before the recording goes out (its audio read, or its destination looked up)",
+      hold: (way: string, id: string) =>
+        way === "the save"
+          ? holdAnswer("/enterprise/recording/policy")
+          : bed.hold("fs|read_file", `${id}/recording.wav`),
+      delivered: false,
+      photosLeft: ["one.png", "two.png"],
+    },
+    {
+      when: "while the recording's upload moves",
+      hold: () => bed.hold("http|fetch_send", "/database/cloud/upload"),
+      delivered: true,
+      photosLeft: ["one.png", "two.png"],
+    },
+    {
+      when: "between its two photos",
+      hold: () => bed.hold("http|fetch_send", "/attachments"),
+      delivered: true,
+      photosLeft: ["two.png"],
+    },
+  ];
+
+  it.each(SWITCHES.flatMap((at) => WAYS.map((way) => ({ ...at, ...way }))))(
+    "$way, switched $when: nothing goes with the other token, nothing is dropped, the rest goes when its user is back",
+    async ({ way, prepare, hold, delivered, photosLeft }) => {
+      const { id, audio, send } = await prepare();
+      const me = Number(auth.useAuthStore.getState().user!.id);
+      const held = hold(way, id);
+      const sending = send();
+      await held.reached;
+      await bed.signIn(OTHER);
+      const other = Number(auth.useAuthStore.getState().user!.id);
+      held.release();
+      await sending;
+      // The other account's own runs leave it alone too.
+      await run.syncPendingRecordings({ retryRefused: true });
+
+      const sentWith = async (user: number) =>
+        (await bed.control.requests()).filter((r) => r.bearerUser === user);
+      expect(await sentWith(other)).toEqual([]);
+      const [entry, ...rest] = await entries.readPendingEntries();
+      expect(rest).toEqual([]);
+      expect(entry).toMatchObject({
+        id,
+        userId: "1",
+        kind: "upload-cloud",
+        lastError: null,
+      });
+      expect(entry!.refusedAt).toBeUndefined();
+      expect(entry!.deliveredId).toBe(delivered ? id : undefined);
+      expect(entry!.attachments.map((a) => a.fileName)).toEqual(photosLeft);
+      for (const photo of entry!.attachments)
+        expect(bed.fs.files.has(photo.path)).toBe(true);
+      expect(bed.fs.files.has(`${folderOf(id)}/recording.wav`)).toBe(
+        !delivered,
+      );
+      expect(alerts.useAlertStore.getState().queue).toEqual([]);
+      expect(reported).toEqual([]);
+      expect(recording.useRecordingStore.getState().saveFailure).toBeNull();
+
+      await bed.signIn(SEED_EMAILS.individual);
+      await run.syncPendingRecordings();
+      expect(await entries.readPendingEntries()).toEqual([]);
+      expect(await bed.outcomesOf("/database/cloud/upload")).toEqual([200]);
+      const [stored, ...others] = await bed.control.recordings();
+      expect(others).toEqual([]);
+      expect(stored!.record.id).toBe(id);
+      expect(stored!.audio!.sha256).toBe(sha(audio));
+      expect(stored!.attachments.map((a) => [a.fileName, a.sha256])).toEqual([
+        ["one.png", sha(photoBytes(0))],
+        ["two.png", sha(photoBytes(1))],
+      ]);
+      expect(
+        [...bed.fs.files.keys()].filter((path) => path.includes(id)),
+      ).toEqual([]);
+      const owners = new Set(
+        (await bed.control.requests())
+          .filter((r) => r.hadBearer)
+          .map((r) => r.bearerUser),
+      );
+      expect([...owners]).toEqual([me]);
+    },
+  );
+
+  it("a registration refused for a session that has ended meanwhile is no verdict: the entry waits for its user", async () => {
+    const folder = folderOf("reg-1");
+    bed.fs.dirs.add(folder);
+    bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array(100));
+    bed.fs.files.set(
+      `${folder}/transcript.json`,
+      new TextEncoder().encode(JSON.stringify({ segments: [], summary: "x" })),
+    );
+    await entries.queuePendingRecording({
+      id: "reg-1",
+      userId: "1",
+      kind: "register-local",
+      title: "Registered",
+      tags: [],
+      audioPath: `${folder}/recording.wav`,
+      audioFileName: "recording.wav",
+      transcriptPath: `${folder}/transcript.json`,
+      durationSeconds: 1,
+      language: "english",
+      recordingType: "live",
+      createdAt: new Date(0).toISOString(),
+      attachments: [],
+    });
+    await bed.control.addFaultRule({
+      path: "/database/upload",
+      status: 400,
+      message: "Bad request",
+      times: 1,
+    });
+    const held = holdAnswer("/database/upload");
+    const sending = run.syncPendingRecordings();
+    await held.reached;
+    await bed.signIn(OTHER);
+    const other = Number(auth.useAuthStore.getState().user!.id);
+    held.release();
+    await sending;
+    expect(
+      (await bed.control.requests()).filter((r) => r.bearerUser === other),
+    ).toEqual([]);
+    expect(await entries.readPendingEntries()).toMatchObject([
+      { id: "reg-1", attempts: 0, lastError: null },
+    ]);
+    expect(reported).toEqual([]);
+
+    await bed.signIn(SEED_EMAILS.individual);
+    await run.syncPendingRecordings();
+    expect(await bed.outcomesOf("/database/upload")).toEqual([400, 200]);
+    expect(await entries.readPendingEntries()).toEqual([]);
+  });
+});

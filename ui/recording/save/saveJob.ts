@@ -7,6 +7,11 @@ import {
   uploadRecordingToCloud,
 } from "../../recordings/api/saveCalls";
 import { useAuthStore } from "../../session/auth/authStore";
+import {
+  bindCurrentSession,
+  isStillCurrent,
+  type BoundSession,
+} from "../../session/api/boundSession";
 import { resolveSaveDestination } from "../../session/storage/saveDestination";
 import {
   cloudProviderOf,
@@ -248,19 +253,23 @@ const PHOTO_UPLOAD_FAILED = "[recording] session attachment upload failed:";
 async function uploadUnparkedPhotos(
   job: RecordingSaveJob,
   recordingId: string,
+  session: BoundSession,
   parked: readonly ParkedPhoto[] = [],
 ): Promise<void> {
   const parkedIds = new Set(parked.map((p) => p.photoId));
   for (const photo of job.attachments) {
     if (parkedIds.has(photo.id)) continue;
     try {
-      await uploadAttachment({
-        recordingId,
-        bytes: photo.bytes,
-        fileName: photo.fileName,
-        contentType: photo.contentType,
-        timestampSec: photo.timestampSec,
-      });
+      await uploadAttachment(
+        {
+          recordingId,
+          bytes: photo.bytes,
+          fileName: photo.fileName,
+          contentType: photo.contentType,
+          timestampSec: photo.timestampSec,
+        },
+        session,
+      );
     } catch (error) {
       console.error(PHOTO_UPLOAD_FAILED, photo.fileName, error);
     }
@@ -276,11 +285,13 @@ async function sendSessionPhotos(
   job: RecordingSaveJob,
   recordingId: string,
   parked: readonly ParkedPhoto[],
+  session: BoundSession,
 ): Promise<void> {
   const photos = await sendParkedPhotos(
     job.recordingId,
     recordingId,
     parked.map((p) => p.attachment),
+    session,
     PHOTO_UPLOAD_FAILED,
   );
   if (photos.waiting) {
@@ -290,7 +301,7 @@ async function sendSessionPhotos(
       photos.error,
     );
   }
-  await uploadUnparkedPhotos(job, recordingId, parked);
+  await uploadUnparkedPhotos(job, recordingId, session, parked);
 }
 
 function finalIdOf(
@@ -306,9 +317,15 @@ function sameTarget(a: SaveTarget, b: SaveTarget): boolean {
   return a.kind === b.kind && a.cloudProvider === b.cloudProvider;
 }
 
-/** True when the user who recorded it is the one signed in now. */
-function recorderSignedIn(userId: string): boolean {
-  return currentUserId() === userId && Boolean(useAuthStore.getState().token);
+/**
+ * The session signed in now when it is the recording user's, else null. The save sends the
+ * recording for that session only, so a sign-out or an account switch part-way through leaves the
+ * rest queued for its user.
+ */
+function recorderSession(userId: string): BoundSession | null {
+  if (currentUserId() !== userId) return null;
+  const session = bindCurrentSession();
+  return session && isStillCurrent(session) ? session : null;
 }
 
 /**
@@ -322,13 +339,19 @@ export async function deliverSaveJob(
   const { userId, paths, idempotencyKey } = durable;
   try {
     // Only the user who recorded it may send it; anyone else (or nobody) leaves it queued for them.
-    if (!recorderSignedIn(userId)) {
+    const session = recorderSession(userId);
+    if (!session) {
       logKeptForLater(job);
       return "deferred";
     }
     const target = targetOf(
       await resolveSaveDestination(job.destinationOverride ?? undefined),
     );
+    // Signed out or switched during the look-up: the entry keeps the place the user chose.
+    if (!isStillCurrent(session)) {
+      logKeptForLater(job);
+      return "deferred";
+    }
     if (!sameTarget(target, durable.target))
       await retargetPendingEntry(
         job.recordingId,
@@ -339,31 +362,37 @@ export async function deliverSaveJob(
     let finalId = job.recordingId;
     try {
       if (cloudProvider) {
-        const record = await uploadRecordingToCloud({
-          recordingId: job.recordingId,
-          bytes: new Uint8Array(await job.wav!.arrayBuffer()),
-          fileName: LIVE_AUDIO_FILE_NAME,
-          title: job.title,
-          tags: job.tags,
-          durationSeconds: job.durationSeconds,
-          segments: job.segments,
-          recordingType: LIVE_RECORDING_TYPE,
-          language: job.language,
-          cloudProvider,
-          idempotencyKey,
-        });
+        const record = await uploadRecordingToCloud(
+          {
+            recordingId: job.recordingId,
+            bytes: new Uint8Array(await job.wav!.arrayBuffer()),
+            fileName: LIVE_AUDIO_FILE_NAME,
+            title: job.title,
+            tags: job.tags,
+            durationSeconds: job.durationSeconds,
+            segments: job.segments,
+            recordingType: LIVE_RECORDING_TYPE,
+            language: job.language,
+            cloudProvider,
+            idempotencyKey,
+          },
+          session,
+        );
         finalId = finalIdOf(record, job.recordingId);
       } else {
-        const record = await registerLocalRecording({
-          id: job.recordingId,
-          fileName: job.title,
-          fileTags: job.tags,
-          audioPath: paths.audioPath,
-          transcriptPath: paths.transcriptPath,
-          durationSeconds: job.durationSeconds,
-          language: job.language,
-          recordingType: LIVE_RECORDING_TYPE,
-        });
+        const record = await registerLocalRecording(
+          {
+            id: job.recordingId,
+            fileName: job.title,
+            fileTags: job.tags,
+            audioPath: paths.audioPath,
+            transcriptPath: paths.transcriptPath,
+            durationSeconds: job.durationSeconds,
+            language: job.language,
+            recordingType: LIVE_RECORDING_TYPE,
+          },
+          session,
+        );
         finalId = finalIdOf(record, job.recordingId);
       }
     } catch (error) {
@@ -414,8 +443,9 @@ export async function deliverSaveJob(
       segments: job.segments,
       language: job.language,
       localTranscriptPath: cloudProvider ? undefined : paths.transcriptPath,
+      session,
     });
-    await sendSessionPhotos(job, finalId, durable.parked);
+    await sendSessionPhotos(job, finalId, durable.parked, session);
     return "saved";
   } finally {
     clearSaveInFlight(job.recordingId);
@@ -432,26 +462,29 @@ export async function uploadWithoutDisk(
   writeError: unknown,
 ): Promise<SaveOutcome> {
   const userId = job.userId;
-  if (!job.wav || userId === null || !recorderSignedIn(userId))
-    throw writeError;
+  const session = userId === null ? null : recorderSession(userId);
+  if (!job.wav || !session) throw writeError;
   const target = targetOf(
     await resolveSaveDestination(job.destinationOverride ?? undefined),
   );
   if (!target.cloudProvider) throw writeError;
   let record;
   try {
-    record = await uploadRecordingToCloud({
-      recordingId: job.recordingId,
-      bytes: new Uint8Array(await job.wav.arrayBuffer()),
-      fileName: LIVE_AUDIO_FILE_NAME,
-      title: job.title,
-      tags: job.tags,
-      durationSeconds: job.durationSeconds,
-      segments: job.segments,
-      recordingType: LIVE_RECORDING_TYPE,
-      language: job.language,
-      cloudProvider: target.cloudProvider,
-    });
+    record = await uploadRecordingToCloud(
+      {
+        recordingId: job.recordingId,
+        bytes: new Uint8Array(await job.wav.arrayBuffer()),
+        fileName: LIVE_AUDIO_FILE_NAME,
+        title: job.title,
+        tags: job.tags,
+        durationSeconds: job.durationSeconds,
+        segments: job.segments,
+        recordingType: LIVE_RECORDING_TYPE,
+        language: job.language,
+        cloudProvider: target.cloudProvider,
+      },
+      session,
+    );
   } catch (uploadError) {
     console.error(
       "[recording] upload without a copy on this computer failed:",
@@ -465,8 +498,9 @@ export async function uploadWithoutDisk(
     recordingId: finalId,
     segments: job.segments,
     language: job.language,
+    session,
   });
-  await uploadUnparkedPhotos(job, finalId);
+  await uploadUnparkedPhotos(job, finalId, session);
   return "saved";
 }
 

@@ -1,4 +1,5 @@
-import { apiClient } from "../../session/api/apiClient";
+import { apiClient, madeFor } from "../../session/api/apiClient";
+import type { BoundSession } from "../../session/api/boundSession";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import type { TranscriptSegment } from "../model/transcript";
 
@@ -17,8 +18,11 @@ export interface ChatMessage {
 async function post<T>(
   path: string,
   body: Record<string, unknown>,
+  bound?: BoundSession,
 ): Promise<T> {
-  return unwrapEnvelope<T>((await apiClient.post(path, body)).data);
+  return unwrapEnvelope<T>(
+    (await apiClient.post(path, body, ...madeFor(bound))).data,
+  );
 }
 
 function textBody(
@@ -33,8 +37,13 @@ function textBody(
 export function generateSummary(
   transcriptText: string,
   language?: string,
+  bound?: BoundSession,
 ): Promise<SummaryResult> {
-  return post("/agent/generate-summary", textBody(transcriptText, language));
+  return post(
+    "/agent/generate-summary",
+    textBody(transcriptText, language),
+    bound,
+  );
 }
 
 export async function generateActionItems(

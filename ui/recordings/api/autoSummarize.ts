@@ -1,4 +1,5 @@
-import { apiClient } from "../../session/api/apiClient";
+import { apiClient, madeFor } from "../../session/api/apiClient";
+import type { BoundSession } from "../../session/api/boundSession";
 import { updateLocalTranscript } from "../local/localTranscript";
 import { generateSummary } from "./agentApi";
 import { transcriptToText, type TranscriptSegment } from "../model/transcript";
@@ -9,6 +10,8 @@ export interface AutoSummarizeRequest {
   language?: string;
   /** "transcript.json" of a recording kept on this computer: the result is merged there. */
   localTranscriptPath?: string;
+  /** The session the recording was saved for: its transcript goes to no other. */
+  session?: BoundSession;
 }
 
 /** Asks for a summary and action items after a save and stores them; never throws. */
@@ -18,7 +21,11 @@ export async function autoSummarize(
   const text = transcriptToText(request.segments).trim();
   if (!text) return;
   try {
-    const answer = await generateSummary(text, request.language || "english");
+    const answer = await generateSummary(
+      text,
+      request.language || "english",
+      request.session,
+    );
     const summary = answer?.summary;
     const items = answer?.action_items;
     const hasSummary = typeof summary === "string" && summary !== "";
@@ -37,7 +44,11 @@ export async function autoSummarize(
     };
     if (hasSummary) body.summary = summary;
     if (Array.isArray(items)) body.action_items = items;
-    await apiClient.post("/database/update/transcript-content", body);
+    await apiClient.post(
+      "/database/update/transcript-content",
+      body,
+      ...madeFor(request.session),
+    );
   } catch (error) {
     console.error("[auto-summary] failed (non-fatal):", error);
   }

@@ -1,4 +1,5 @@
-import { apiClient } from "../../session/api/apiClient";
+import { apiClient, madeFor } from "../../session/api/apiClient";
+import type { BoundSession } from "../../session/api/boundSession";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { invalidateStats } from "./cache";
 import type {
@@ -20,8 +21,8 @@ import type {
 const recordingPath = (id: string | number): string =>
   `/database/recording/${encodeURIComponent(String(id))}`;
 
-async function getData<T>(path: string): Promise<T> {
-  return unwrapEnvelope<T>((await apiClient.get(path)).data);
+async function getData<T>(path: string, bound?: BoundSession): Promise<T> {
+  return unwrapEnvelope<T>((await apiClient.get(path, ...madeFor(bound))).data);
 }
 
 export function fetchRecordings(
@@ -31,8 +32,12 @@ export function fetchRecordings(
   return getData(`/database/recordings?page=${page}&limit=${limit}`);
 }
 
-export function fetchRecording(id: string | number): Promise<RecordingInfo> {
-  return getData(recordingPath(id));
+/** One recording's record; `bound`: asked for that session only (see `BoundSession`). */
+export function fetchRecording(
+  id: string | number,
+  bound?: BoundSession,
+): Promise<RecordingInfo> {
+  return getData(recordingPath(id), bound);
 }
 
 export function fetchPlatformS3Access(id: string): Promise<RecordingContent> {

@@ -1,4 +1,5 @@
-import { API_BASE_URL, apiClient } from "../../session/api/apiClient";
+import { API_BASE_URL, apiClient, madeFor } from "../../session/api/apiClient";
+import type { BoundSession } from "../../session/api/boundSession";
 import { unwrapEnvelope } from "../../session/api/envelope";
 import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
 import { sessionUpload } from "../../session/api/shellFetch";
@@ -9,7 +10,8 @@ import { OWN_RECORDING_SOURCE, SOURCE_PLATFORM } from "./sourcePlatform";
 import { encodeMultipart, type FormField } from "../../native/multipartBody";
 import { segmentToRow, type TranscriptSegment } from "../model/transcript";
 
-// The three calls that hand a finished recording to the service.
+// The three calls that hand a finished recording to the service. Each takes the session it is made
+// for (`BoundSession`); without one it goes with the session current when it is sent.
 
 export interface LocalRegistration {
   id: string;
@@ -47,10 +49,12 @@ export function registrationBody(
 /** Tells the service about a recording that stays on this computer; answers its record. */
 export async function registerLocalRecording(
   input: LocalRegistration,
+  bound?: BoundSession,
 ): Promise<RecordingInfo> {
   const answer = await apiClient.post(
     "/database/upload",
     registrationBody(input),
+    ...madeFor(bound),
   );
   return unwrapEnvelope<RecordingInfo>(answer.data);
 }
@@ -137,6 +141,7 @@ async function readJsonOrNull(response: Response): Promise<unknown> {
 /** Sends the audio and transcript to cloud storage; answers the service's record. */
 export async function uploadRecordingToCloud(
   input: CloudUpload,
+  bound?: BoundSession,
 ): Promise<RecordingInfo> {
   const form = encodeMultipart(cloudUploadFields(input));
   const response = await sessionUpload(
@@ -146,6 +151,7 @@ export async function uploadRecordingToCloud(
       headers: { "Content-Type": form.contentType },
       body: form.bytes as Uint8Array<ArrayBuffer>,
     },
+    bound,
   );
   if (!isOk(response.status)) {
     // A refusal is the service's answer even when its body is not JSON (a proxy's 413 page); a
@@ -182,7 +188,10 @@ export function attachmentFields(input: AttachmentUpload): FormField[] {
 }
 
 /** Adds one photo to a recording. */
-export async function uploadAttachment(input: AttachmentUpload): Promise<void> {
+export async function uploadAttachment(
+  input: AttachmentUpload,
+  bound?: BoundSession,
+): Promise<void> {
   const form = encodeMultipart(attachmentFields(input));
   const response = await sessionUpload(
     `${API_BASE_URL}/database/recording/${encodeURIComponent(input.recordingId)}/attachments`,
@@ -191,6 +200,7 @@ export async function uploadAttachment(input: AttachmentUpload): Promise<void> {
       headers: { "Content-Type": form.contentType },
       body: form.bytes as Uint8Array<ArrayBuffer>,
     },
+    bound,
   );
   if (!isOk(response.status)) {
     const body = await readJsonOrNull(response);

@@ -17,11 +17,15 @@ import {
 let bed: SavingTestBed;
 let saveCalls: typeof import("./saveCalls");
 let auth: typeof import("../../session/auth/authStore");
+let bound: typeof import("../../session/api/boundSession");
+let recordings: typeof import("./recordingsApi");
 
 beforeAll(async () => {
   bed = await startSavingTestBed();
   saveCalls = await import("./saveCalls");
   auth = await import("../../session/auth/authStore");
+  bound = await import("../../session/api/boundSession");
+  recordings = await import("./recordingsApi");
 }, 60000);
 afterAll(async () => {
   vi.restoreAllMocks();
@@ -79,7 +83,7 @@ describe("uploads sent with the session's token", () => {
   );
 
   it.each(UPLOADS)(
-    "$name answered 401 after an account switch keeps the session signed in since",
+    "$name answered 401 after an account switch keeps the session signed in since, and is no verdict",
     async ({ path, send }) => {
       await bed.control.addFaultRule({ path, status: 401 });
       const held = bed.hold("http|fetch_send", "/api/database/");
@@ -88,11 +92,43 @@ describe("uploads sent with the session's token", () => {
       await bed.signIn(SEED_EMAILS.enterpriseMember);
       const { token } = auth.useAuthStore.getState();
       held.release();
-      await expect(upload).rejects.toMatchObject({ status: 401 });
+      await expect(upload).rejects.toBeInstanceOf(bound.SessionEndedError);
       expect(auth.useAuthStore.getState()).toMatchObject({
         token,
         signingOut: false,
       });
+    },
+  );
+
+  it.each([
+    ...UPLOADS,
+    {
+      name: "a call of the service client",
+      path: "/database/recording/:id",
+      send: () => recordings.fetchRecording("r1"),
+    },
+  ])(
+    "$name sent without a token and answered 401 does not undo a sign-in under way",
+    async ({ path, send }) => {
+      await auth.useAuthStore.getState().logout();
+      const storing = bed.hold("credential-store|set");
+      const { token, user } = await bed.control.mintToken(
+        SEED_EMAILS.individual,
+      );
+      const signingIn = auth.useAuthStore.getState().login(token, user);
+      await storing.reached;
+      await expect(send()).rejects.toMatchObject(
+        path === "/database/recording/:id"
+          ? { response: { status: 401 } }
+          : { status: 401 },
+      );
+      storing.release();
+      await signingIn;
+      expect(auth.useAuthStore.getState()).toMatchObject({
+        token,
+        signingOut: false,
+      });
+      expect(bed.shell.credential.value).toBe(token);
     },
   );
 

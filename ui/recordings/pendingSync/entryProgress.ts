@@ -2,6 +2,10 @@
 // its parked photos sent, or left to wait for a later run.
 import { uploadAttachment } from "../api/saveCalls";
 import {
+  SessionEndedError,
+  type BoundSession,
+} from "../../session/api/boundSession";
+import {
   deleteLocalFiles,
   loadLocalAudio,
   localFileExists,
@@ -59,17 +63,18 @@ export function waitsForLaterRun(error: unknown): boolean {
 }
 
 /**
- * Sends the photos parked with a delivered entry to its recording on the service, in order. A photo
- * sent is taken off the entry and its file removed; one the service refuses is logged and taken
- * off (its file stays); one whose file is gone is skipped. One that meets a busy or unreachable
- * service, or a session that is no longer valid, stays parked, and so do the ones after it: a later
- * run goes on from there, with no burst of calls into a rate limit. Once none is left, the entry
- * goes.
+ * Sends the photos parked with a delivered entry to its recording on the service, in order, for
+ * `session` only. A photo sent is taken off the entry and its file removed; one the service
+ * refuses is logged and taken off (its file stays); one whose file is gone is skipped. One that
+ * meets a busy or unreachable service, or a session that is no longer valid or current, stays
+ * parked, and so do the ones after it: a later run goes on from there, with no burst of calls into
+ * a rate limit. Once none is left, the entry goes.
  */
 export async function sendParkedPhotos(
   entryId: string,
   recordingId: string,
   photos: readonly ParkedAttachment[],
+  session: BoundSession,
   refusedLog = "[pendingSync] parked attachment upload failed:",
 ): Promise<ParkedPhotosOutcome> {
   for (const photo of photos) {
@@ -78,13 +83,16 @@ export async function sendParkedPhotos(
         ? await loadLocalAudio(photo.path)
         : null;
       if (bytes) {
-        await uploadAttachment({
-          recordingId,
-          bytes,
-          fileName: photo.fileName,
-          contentType: photo.contentType,
-          timestampSec: photo.timestampSec,
-        });
+        await uploadAttachment(
+          {
+            recordingId,
+            bytes,
+            fileName: photo.fileName,
+            contentType: photo.contentType,
+            timestampSec: photo.timestampSec,
+          },
+          session,
+        );
         await deleteLocalFiles({ audioPath: photo.path });
       }
     } catch (error) {
@@ -98,14 +106,16 @@ export async function sendParkedPhotos(
 }
 
 /**
- * The entry waits for a later run. A session that is no longer valid only counts an attempt: the
- * entry is not at fault. Otherwise (the service busy or out of reach) it also goes behind the
- * others, with the service's words when it gave any.
+ * The entry waits for a later run. A session that ended before the call went out (or was
+ * answered) leaves it as it is, as an entry the run never reached; one the service found no longer
+ * valid only counts an attempt: the entry is not at fault. Otherwise (the service busy or out of
+ * reach) it also goes behind the others, with the service's words when it gave any.
  */
 export async function keepForLaterRun(
   entryId: string,
   error: unknown,
 ): Promise<void> {
+  if (error instanceof SessionEndedError) return;
   if (needsSignIn(error)) await countPendingAttempt(entryId);
   else
     await holdBackPendingEntry(

@@ -1,6 +1,7 @@
 import axios from "axios";
 import { isRecord, textField } from "../../session/api/apiErrorBody";
 import { PreRecordedHttpError } from "../../session/api/preRecordedHttpError";
+import { SessionEndedError } from "../../session/api/boundSession";
 import { showAlert } from "../../common/alerts/alertStore";
 
 /** The entry can never succeed. */
@@ -67,20 +68,24 @@ export function serviceAnswered(error: unknown): boolean {
 /**
  * The service could not be reached, or cannot take the request now (a busy answer): no answer,
  * or a failure that is not the service's verdict. Any other answered failure of the service
- * client or of an upload is the service's verdict; an entry that can never succeed is not a
- * matter of reaching the service either.
+ * client or of an upload is the service's verdict; an entry that can never succeed, or whose
+ * session ended before it could be sent, is not a matter of reaching the service either.
  */
 export function isServiceUnreachable(error: unknown): boolean {
   if (axios.isAxiosError(error) || error instanceof PreRecordedHttpError)
     return !serviceAnswered(error);
-  return !(error instanceof PermanentSyncError);
+  return !(
+    error instanceof PermanentSyncError || error instanceof SessionEndedError
+  );
 }
 
 /**
- * The service answered that the session is not valid (401): the recording is not refused, it
- * waits until its user signs in again.
+ * The service answered that the session is not valid (401), or the session the work was started
+ * for ended before it went out: the recording is not refused, it waits until its user signs in
+ * again.
  */
 export function needsSignIn(error: unknown): boolean {
+  if (error instanceof SessionEndedError) return true;
   if (axios.isAxiosError(error)) return error.response?.status === 401;
   return error instanceof PreRecordedHttpError && error.status === 401;
 }

@@ -8,6 +8,11 @@ import {
 } from "../api/saveCalls";
 import { sendNotification } from "../../native/notification";
 import { useAuthStore } from "../../session/auth/authStore";
+import {
+  bindCurrentSession,
+  isStillCurrent,
+  type BoundSession,
+} from "../../session/api/boundSession";
 import { loadLocalAudio } from "../local/localFolder";
 import { readLocalTranscript } from "../local/localTranscript";
 import { reportSaveFailure } from "./saveFailureReport";
@@ -43,12 +48,13 @@ export interface SyncOptions {
 }
 
 /**
- * Hands one entry's recording to the service; answers the id the service keeps it under, or
- * rejects with the failure. Its parked photos and its device copy are left to `settleDelivery`
- * and `sendParkedPhotos`.
+ * Hands one entry's recording to the service for `session` (the run's); answers the id the
+ * service keeps it under, or rejects with the failure. Its parked photos and its device copy are
+ * left to `settleDelivery` and `sendParkedPhotos`.
  */
 export async function deliverPendingRecording(
   entry: PendingSyncEntry,
+  session: BoundSession,
 ): Promise<string> {
   const transcript = await readLocalTranscript(entry.transcriptPath);
   const segments = normalizeSegments(transcript?.segments);
@@ -57,22 +63,25 @@ export async function deliverPendingRecording(
     // Only a file that is not there is permanent; a failing read is tried again later.
     const bytes = await loadLocalAudio(entry.audioPath);
     if (!bytes) throw new PermanentSyncError();
-    const record = await uploadRecordingToCloud({
-      recordingId: entry.id,
-      bytes,
-      fileName: entry.audioFileName,
-      title: entry.title,
-      tags: entry.tags,
-      durationSeconds: entry.durationSeconds,
-      segments,
-      summary: transcript?.summary ?? null,
-      actionItems: transcript?.action_items ?? null,
-      recordingType: entry.recordingType,
-      language: entry.language,
-      cloudProvider: entry.cloudProvider,
-      suppressStorageFullAlert: entry.refusalAlerted,
-      idempotencyKey: entry.idempotencyKey,
-    });
+    const record = await uploadRecordingToCloud(
+      {
+        recordingId: entry.id,
+        bytes,
+        fileName: entry.audioFileName,
+        title: entry.title,
+        tags: entry.tags,
+        durationSeconds: entry.durationSeconds,
+        segments,
+        summary: transcript?.summary ?? null,
+        actionItems: transcript?.action_items ?? null,
+        recordingType: entry.recordingType,
+        language: entry.language,
+        cloudProvider: entry.cloudProvider,
+        suppressStorageFullAlert: entry.refusalAlerted,
+        idempotencyKey: entry.idempotencyKey,
+      },
+      session,
+    );
     const finalId =
       record?.id !== undefined && record.id !== null
         ? String(record.id)
@@ -82,26 +91,30 @@ export async function deliverPendingRecording(
         recordingId: finalId,
         segments,
         language: entry.language,
+        session,
       });
     return finalId;
   }
   try {
-    await registerLocalRecording({
-      id: entry.id,
-      fileName: entry.title,
-      fileTags: entry.tags,
-      audioPath: entry.audioPath,
-      transcriptPath: entry.transcriptPath,
-      durationSeconds: entry.durationSeconds,
-      language: entry.language,
-      recordingType: entry.recordingType,
-    });
+    await registerLocalRecording(
+      {
+        id: entry.id,
+        fileName: entry.title,
+        fileTags: entry.tags,
+        audioPath: entry.audioPath,
+        transcriptPath: entry.transcriptPath,
+        durationSeconds: entry.durationSeconds,
+        language: entry.language,
+        recordingType: entry.recordingType,
+      },
+      session,
+    );
   } catch (error) {
     if (isServiceUnreachable(error) || needsSignIn(error)) throw error;
     // Refused: when the service already has the recording, an earlier registration got through.
     // A look-up the service cannot answer now says nothing either way: the entry waits.
     try {
-      await fetchRecording(entry.id);
+      await fetchRecording(entry.id, session);
     } catch (lookupError) {
       if (isServiceUnreachable(lookupError) || needsSignIn(lookupError))
         throw lookupError;
@@ -114,6 +127,7 @@ export async function deliverPendingRecording(
       segments,
       language: entry.language,
       localTranscriptPath: entry.transcriptPath,
+      session,
     });
   return entry.id;
 }
@@ -191,9 +205,10 @@ async function notifySynced(count: number): Promise<void> {
  */
 async function syncCurrent(
   id: string,
-  userId: string,
+  run: RunSession,
   options: SyncOptions,
 ): Promise<EntryResult | null> {
+  const { userId, session } = run;
   const entry = await readPendingEntry(id);
   if (!entry || entry.userId !== userId) return null;
   if (entry.kind === "upload-cloud" && entry.refusedAt && !options.retryRefused)
@@ -208,7 +223,7 @@ async function syncCurrent(
   let synced = false;
   if (recordingId === undefined) {
     try {
-      recordingId = await deliverPendingRecording(entry);
+      recordingId = await deliverPendingRecording(entry, session);
     } catch (error) {
       return handleFailure(entry, error);
     }
@@ -219,6 +234,7 @@ async function syncCurrent(
     entry.id,
     recordingId,
     entry.attachments ?? [],
+    session,
   );
   if (!photos.waiting) return { synced, stop: false };
   await keepForLaterRun(entry.id, photos.error);
@@ -229,9 +245,17 @@ async function syncCurrent(
   return { synced, stop: true };
 }
 
+/** The user a run works for, and the session it sends their entries with. */
+interface RunSession {
+  userId: string;
+  session: BoundSession;
+}
+
 async function runQueue(options: SyncOptions): Promise<void> {
-  const { token, user } = useAuthStore.getState();
-  if (!token || user?.id === undefined || user.id === null) return;
+  const { user, signingOut } = useAuthStore.getState();
+  const session = bindCurrentSession();
+  if (!session || signingOut || user?.id === undefined || user.id === null)
+    return;
   const userId = String(user.id);
   const stored = await readPendingEntries();
   refreshPendingView(stored);
@@ -243,14 +267,13 @@ async function runQueue(options: SyncOptions): Promise<void> {
     for (const listed of runOrder(mine)) {
       // A sign-out (under way: a 401 starts one) or an account switch leaves the rest for their
       // user; a session being signed out sends nothing more.
-      const now = useAuthStore.getState();
-      if (now.signingOut || String(now.user?.id ?? "") !== userId) break;
+      if (!isStillCurrent(session)) break;
       // An entry whose save is still in flight is the save's; the run leaves it alone.
       const release = claimForRun(listed.id);
       if (!release) continue;
       let result: EntryResult | null;
       try {
-        result = await syncCurrent(listed.id, userId, options);
+        result = await syncCurrent(listed.id, { userId, session }, options);
       } finally {
         release();
       }

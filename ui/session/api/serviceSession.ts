@@ -8,6 +8,8 @@ export interface ServiceSession {
   /** The token calls go out with; null while signed out. */
   token(): string | null;
   user(): UserData | null;
+  /** True while a sign-out is ending the session (its token may still be set). */
+  signingOut(): boolean;
   /** Ends the session: a 401 was answered for a call sent with its token. */
   signOut(): Promise<void>;
 }
@@ -15,6 +17,7 @@ export interface ServiceSession {
 const noSession: ServiceSession = {
   token: () => null,
   user: () => null,
+  signingOut: () => false,
   signOut: () => Promise.resolve(),
 };
 

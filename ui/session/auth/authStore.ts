@@ -219,6 +219,7 @@ export const useAuthStore = create<AuthState>((set, get) => ({
 connectServiceSession({
   token: () => useAuthStore.getState().token,
   user: () => useAuthStore.getState().user,
+  signingOut: () => useAuthStore.getState().signingOut,
   signOut: () => useAuthStore.getState().logout(),
 });
 
