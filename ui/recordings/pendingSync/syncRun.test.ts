@@ -607,16 +607,21 @@ describe("photos parked with a queued recording", () => {
     "the first photo of a queued $kind answered $name",
     async ({ kind, answer, waits, signsOut }) => {
       await queuedWithPhotos(kind);
+      // Where the photos wait, a recording queued after this one waits with them.
+      if (waits) await queued("c", kind);
       await bed.control.addFaultRule({
         path: "/database/recording/:id/attachments",
         ...answer,
         times: 1,
       });
       await run.syncPendingRecordings();
-      // The recording is on the service: counted, listed by the service only.
+      // The recording is on the service: counted, listed by the service only (the one behind it
+      // is listed here until a sign-out empties the list).
       expect(await bed.outcomesOf(RECORDING_CALL[kind])).toEqual([200]);
       expect(notifications()).toEqual(["Recording synced"]);
-      expect(view.usePendingSyncStore.getState().entries).toEqual([]);
+      expect(
+        view.usePendingSyncStore.getState().entries.map((e) => e.id),
+      ).toEqual(waits && !signsOut ? ["c"] : []);
       expect(reported).toEqual([]);
 
       if (!waits) {
@@ -630,7 +635,9 @@ describe("photos parked with a queued recording", () => {
         return;
       }
       // Only the one call: the photo behind it waits too, and both stay parked with the entry.
+      // The run ends there, so the recording queued after it is not sent either.
       expect((await bed.outcomesOf(PHOTO_CALL)).length).toBe(1);
+      expect(await serviceIds()).toEqual(["a"]);
       expect(await photosOnService()).toEqual([]);
       expect(await entry("a")).toMatchObject({
         deliveredId: "a",
@@ -645,7 +652,7 @@ describe("photos parked with a queued recording", () => {
         await bed.signedOut();
         await run.syncPendingRecordings();
         expect((await bed.outcomesOf(PHOTO_CALL)).length).toBe(1);
-        expect(await storedIds()).toEqual(["a"]);
+        expect(await storedIds()).toEqual(["c", "a"]);
         await bed.signIn(SEED_EMAILS.individual);
       }
 
@@ -654,10 +661,41 @@ describe("photos parked with a queued recording", () => {
       expect(bed.fs.files.has(photoPath(1))).toBe(false);
       expect(bed.fs.files.has(photoPath(2))).toBe(false);
       expect(await storedIds()).toEqual([]);
-      expect(await bed.outcomesOf(RECORDING_CALL[kind])).toEqual([200]);
-      expect(notifications()).toEqual(["Recording synced"]);
+      // The recording behind it goes now, and the delivered one is not sent again.
+      expect(await serviceIds()).toEqual(["a", "c"]);
+      expect(await bed.outcomesOf(RECORDING_CALL[kind])).toEqual([200, 200]);
+      expect(notifications()).toEqual(["Recording synced", "Recording synced"]);
     },
   );
+
+  it("a refused upload retried on reconnect loses its refusal once delivered: the timer's next run sends its waiting photos", async () => {
+    await queuedWithPhotos("upload-cloud");
+    await entries.markPendingRefused("a", "Your plan does not allow this.", {
+      alerted: true,
+      countAttempt: true,
+    });
+    expect(await entry("a")).toMatchObject({
+      refusedAt: expect.any(String),
+      refusalAlerted: true,
+    });
+    await bed.control.addFaultRule({
+      path: "/database/recording/:id/attachments",
+      status: 503,
+      message: "Down for maintenance",
+      times: 1,
+    });
+    await run.syncPendingRecordings({ retryRefused: true });
+    expect(await bed.outcomesOf(PHOTO_CALL)).toEqual([503]);
+    expect(await entry("a")).toMatchObject({
+      deliveredId: "a",
+      attachments: parked,
+    });
+
+    await run.syncPendingRecordings({ retryRefused: false });
+    expect(await photosOnService()).toEqual(sent(1, 2));
+    expect(await storedIds()).toEqual([]);
+    expect(await bed.outcomesOf(RECORDING_CALL["upload-cloud"])).toEqual([200]);
+  });
 
   it("a parked photo whose file is gone is skipped and the others are sent", async () => {
     await queuedWithPhotos("register-local");
