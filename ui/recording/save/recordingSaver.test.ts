@@ -1011,34 +1011,6 @@ describe("a switch to another account while a recording is being sent", () => {
   const parkedPath = (id: string, i: number, name: string) =>
     `${folderOf(id)}/attachments/p${i}_${name}`;
 
-  /** Holds the service client's answer to the next call whose address holds `part`. */
-  function holdAnswer(part: string): {
-    reached: Promise<void>;
-    release(): void;
-  } {
-    let arrive!: () => void;
-    let release!: () => void;
-    const reached = new Promise<void>((resolve) => (arrive = resolve));
-    const gate = new Promise<void>((resolve) => (release = resolve));
-    const wait = async (url: string | undefined) => {
-      if (!url?.includes(part)) return;
-      api.apiClient.interceptors.response.eject(hook);
-      arrive();
-      await gate;
-    };
-    const hook = api.apiClient.interceptors.response.use(
-      async (answer) => {
-        await wait(answer.config.url);
-        return answer;
-      },
-      async (error: { config?: { url?: string } }) => {
-        await wait(error.config?.url);
-        throw error;
-      },
-    );
-    return { reached, release };
-  }
-
   /** A cloud recording of the signed-in user with two photos, queued as a save leaves it. */
   async function queuedWithPhotos(): Promise<{
     id: string;
@@ -1114,7 +1086,7 @@ describe("a switch to another account while a recording is being sent", () => {
       when: "before the recording goes out (its audio read, or its destination looked up)",
       hold: (way: string, id: string) =>
         way === "the save"
-          ? holdAnswer("/enterprise/recording/policy")
+          ? bed.holdAnswer("/enterprise/recording/policy")
           : bed.hold("fs|read_file", `${id}/recording.wav`),
       delivered: false,
       photosLeft: ["one.png", "two.png"],
@@ -1138,7 +1110,7 @@ describe("a switch to another account while a recording is being sent", () => {
     async ({ way, prepare, hold, delivered, photosLeft }) => {
       const { id, audio, send } = await prepare();
       const me = Number(auth.useAuthStore.getState().user!.id);
-      const held = hold(way, id);
+      const held = await hold(way, id);
       const sending = send();
       await held.reached;
       await bed.signIn(OTHER);
@@ -1157,6 +1129,7 @@ describe("a switch to another account while a recording is being sent", () => {
         id,
         userId: "1",
         kind: "upload-cloud",
+        cloudProvider: "s3",
         lastError: null,
       });
       expect(entry!.refusedAt).toBeUndefined();
@@ -1195,53 +1168,75 @@ describe("a switch to another account while a recording is being sent", () => {
     },
   );
 
-  it("a registration refused for a session that has ended meanwhile is no verdict: the entry waits for its user", async () => {
-    const folder = folderOf("reg-1");
-    bed.fs.dirs.add(folder);
-    bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array(100));
-    bed.fs.files.set(
-      `${folder}/transcript.json`,
-      new TextEncoder().encode(JSON.stringify({ segments: [], summary: "x" })),
-    );
-    await entries.queuePendingRecording({
-      id: "reg-1",
-      userId: "1",
-      kind: "register-local",
-      title: "Registered",
-      tags: [],
-      audioPath: `${folder}/recording.wav`,
-      audioFileName: "recording.wav",
-      transcriptPath: `${folder}/transcript.json`,
-      durationSeconds: 1,
-      language: "english",
-      recordingType: "live",
-      createdAt: new Date(0).toISOString(),
-      attachments: [],
-    });
-    await bed.control.addFaultRule({
-      path: "/database/upload",
-      status: 400,
-      message: "Bad request",
-      times: 1,
-    });
-    const held = holdAnswer("/database/upload");
-    const sending = run.syncPendingRecordings();
-    await held.reached;
-    await bed.signIn(OTHER);
-    const other = Number(auth.useAuthStore.getState().user!.id);
-    held.release();
-    await sending;
-    expect(
-      (await bed.control.requests()).filter((r) => r.bearerUser === other),
-    ).toEqual([]);
-    expect(await entries.readPendingEntries()).toMatchObject([
-      { id: "reg-1", attempts: 0, lastError: null },
-    ]);
-    expect(reported).toEqual([]);
+  it.each([
+    {
+      when: "while its transcript is read, before the registration goes out",
+      refusal: false,
+      hold: () => bed.hold("fs|read_text_file", "reg-1/transcript.json"),
+    },
+    {
+      when: "while the registration's refusal is answered",
+      refusal: true,
+      hold: () => bed.holdAnswer("/database/upload"),
+    },
+  ])(
+    "a queued registration, switched $when: no verdict, no call after the switch; it waits for its user",
+    async ({ refusal, hold }) => {
+      const folder = folderOf("reg-1");
+      bed.fs.dirs.add(folder);
+      bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array(100));
+      bed.fs.files.set(
+        `${folder}/transcript.json`,
+        new TextEncoder().encode(
+          JSON.stringify({ segments: [], summary: "x" }),
+        ),
+      );
+      await entries.queuePendingRecording({
+        id: "reg-1",
+        userId: "1",
+        kind: "register-local",
+        title: "Registered",
+        tags: [],
+        audioPath: `${folder}/recording.wav`,
+        audioFileName: "recording.wav",
+        transcriptPath: `${folder}/transcript.json`,
+        durationSeconds: 1,
+        language: "english",
+        recordingType: "live",
+        createdAt: new Date(0).toISOString(),
+        attachments: [],
+      });
+      if (refusal)
+        await bed.control.addFaultRule({
+          path: "/database/upload",
+          status: 400,
+          message: "Bad request",
+          times: 1,
+        });
+      const held = await hold();
+      const sending = run.syncPendingRecordings();
+      await held.reached;
+      await bed.signIn(OTHER);
+      const other = Number(auth.useAuthStore.getState().user!.id);
+      held.release();
+      await sending;
+      expect(
+        (await bed.control.requests()).filter((r) => r.bearerUser === other),
+      ).toEqual([]);
+      expect(await bed.outcomesOf("/database/upload")).toEqual(
+        refusal ? [400] : [],
+      );
+      expect(await entries.readPendingEntries()).toMatchObject([
+        { id: "reg-1", attempts: 0, lastError: null },
+      ]);
+      expect(reported).toEqual([]);
 
-    await bed.signIn(SEED_EMAILS.individual);
-    await run.syncPendingRecordings();
-    expect(await bed.outcomesOf("/database/upload")).toEqual([400, 200]);
-    expect(await entries.readPendingEntries()).toEqual([]);
-  });
+      await bed.signIn(SEED_EMAILS.individual);
+      await run.syncPendingRecordings();
+      expect(await bed.outcomesOf("/database/upload")).toEqual(
+        refusal ? [400, 200] : [200],
+      );
+      expect(await entries.readPendingEntries()).toEqual([]);
+    },
+  );
 });

@@ -347,11 +347,6 @@ export async function deliverSaveJob(
     const target = targetOf(
       await resolveSaveDestination(job.destinationOverride ?? undefined),
     );
-    // Signed out or switched during the look-up: the entry keeps the place the user chose.
-    if (!isStillCurrent(session)) {
-      logKeptForLater(job);
-      return "deferred";
-    }
     if (!sameTarget(target, durable.target))
       await retargetPendingEntry(
         job.recordingId,

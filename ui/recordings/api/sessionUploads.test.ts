@@ -82,11 +82,35 @@ describe("uploads sent with the session's token", () => {
     },
   );
 
-  it.each(UPLOADS)(
+  it.each([
+    ...UPLOADS.map((upload) => ({
+      ...upload,
+      hold: async () => bed.hold("http|fetch_send", "/api/database/"),
+    })),
+    {
+      name: "a registration made for the session",
+      path: "/database/upload",
+      send: () =>
+        saveCalls.registerLocalRecording(
+          {
+            id: "r1",
+            fileName: "Standup",
+            fileTags: [],
+            audioPath: "/home/tester/Downloads/TavroNotes/1/r1/recording.wav",
+            transcriptPath:
+              "/home/tester/Downloads/TavroNotes/1/r1/transcript.json",
+            durationSeconds: 1,
+            recordingType: "live",
+          },
+          bound.bindCurrentSession()!,
+        ),
+      hold: () => bed.holdAnswer("/database/upload"),
+    },
+  ])(
     "$name answered 401 after an account switch keeps the session signed in since, and is no verdict",
-    async ({ path, send }) => {
+    async ({ path, send, hold }) => {
       await bed.control.addFaultRule({ path, status: 401 });
-      const held = bed.hold("http|fetch_send", "/api/database/");
+      const held = await hold();
       const upload = send();
       await held.reached;
       await bed.signIn(SEED_EMAILS.enterpriseMember);

@@ -56,6 +56,11 @@ export interface SavingTestBed {
    * path or address contains `part`, until released.
    */
   hold(op: string, part?: string): HeldCall;
+  /**
+   * Holds the service client's answer (a success or a failure) to the next call whose address
+   * contains `part`, until released: the call has gone out and been answered.
+   */
+  holdAnswer(part: string): Promise<HeldCall>;
   fs: MemoryFs;
   standIn: StandIn;
   control: StandInClient;
@@ -282,6 +287,34 @@ export async function startSavingTestBed(): Promise<SavingTestBed> {
     control,
     shellRequests,
     hold,
+    async holdAnswer(part) {
+      const { apiClient } = await import("../../session/api/apiClient");
+      const { default: axios } = await import("axios");
+      let arrive!: () => void;
+      let release!: () => void;
+      const reached = new Promise<void>((resolve) => (arrive = resolve));
+      const gate = new Promise<void>((resolve) => (release = resolve));
+      // Wraps the transport, so the answer waits before any of the client's own answer hooks.
+      const original = apiClient.defaults.adapter;
+      const send = axios.getAdapter(original);
+      const wait = async (url: string | undefined) => {
+        if (!url?.includes(part)) return;
+        apiClient.defaults.adapter = original;
+        arrive();
+        await gate;
+      };
+      apiClient.defaults.adapter = async (config) => {
+        try {
+          const answer = await send(config);
+          await wait(config.url);
+          return answer;
+        } catch (error) {
+          await wait(config.url);
+          throw error;
+        }
+      };
+      return { reached, release };
+    },
     async reset() {
       await control.reset();
       shell.settings.clear();
