@@ -20,6 +20,7 @@ import {
   REGISTRATION_ANSWERS,
 } from "../../recordings/testing/serviceAnswers";
 import type { RecorderEnvironment } from "../session/recorderEnvironment";
+import type { PendingSyncEntry } from "../../recordings/pendingSync/pendingEntries";
 
 let bed: SavingTestBed;
 let saverModule: typeof import("./recordingSaver");
@@ -1011,6 +1012,37 @@ describe("a switch to another account while a recording is being sent", () => {
   const parkedPath = (id: string, i: number, name: string) =>
     `${folderOf(id)}/attachments/p${i}_${name}`;
 
+  /** Queues a recording of the signed-in user whose audio and transcript files exist. */
+  async function queuedOnDisk(
+    id: string,
+    audio: Uint8Array,
+    transcript: Record<string, unknown>,
+    fields: Pick<PendingSyncEntry, "kind" | "attachments"> &
+      Partial<PendingSyncEntry>,
+  ): Promise<void> {
+    const folder = folderOf(id);
+    bed.fs.dirs.add(folder);
+    bed.fs.files.set(`${folder}/recording.wav`, audio);
+    bed.fs.files.set(
+      `${folder}/transcript.json`,
+      new TextEncoder().encode(JSON.stringify(transcript)),
+    );
+    await entries.queuePendingRecording({
+      id,
+      userId: "1",
+      title: `Queued ${id}`,
+      tags: [],
+      audioPath: `${folder}/recording.wav`,
+      audioFileName: "recording.wav",
+      transcriptPath: `${folder}/transcript.json`,
+      durationSeconds: 2,
+      language: "english",
+      recordingType: "live",
+      createdAt: new Date(0).toISOString(),
+      ...fields,
+    });
+  }
+
   /** A cloud recording of the signed-in user with two photos, queued as a save leaves it. */
   async function queuedWithPhotos(): Promise<{
     id: string;
@@ -1018,17 +1050,8 @@ describe("a switch to another account while a recording is being sent", () => {
     send: () => Promise<unknown>;
   }> {
     const id = "queued-1";
-    const folder = folderOf(id);
     const audio = new Uint8Array(4000).map((_, i) => (i * 13) % 256);
-    bed.fs.dirs.add(folder);
-    bed.fs.dirs.add(`${folder}/attachments`);
-    bed.fs.files.set(`${folder}/recording.wav`, audio);
-    bed.fs.files.set(
-      `${folder}/transcript.json`,
-      new TextEncoder().encode(
-        JSON.stringify({ segments: [[0, 1, "A", "Ship it."]], summary: null }),
-      ),
-    );
+    bed.fs.dirs.add(`${folderOf(id)}/attachments`);
     const attachments = ["one.png", "two.png"].map((fileName, i) => {
       bed.fs.files.set(parkedPath(id, i, fileName), photoBytes(i));
       return {
@@ -1038,22 +1061,12 @@ describe("a switch to another account while a recording is being sent", () => {
         timestampSec: i,
       };
     });
-    await entries.queuePendingRecording({
+    await queuedOnDisk(
       id,
-      userId: "1",
-      kind: "upload-cloud",
-      title: "Queued",
-      tags: [],
-      audioPath: `${folder}/recording.wav`,
-      audioFileName: "recording.wav",
-      transcriptPath: `${folder}/transcript.json`,
-      durationSeconds: 2,
-      language: "english",
-      recordingType: "live",
-      createdAt: new Date(0).toISOString(),
-      cloudProvider: "s3",
-      attachments,
-    });
+      audio,
+      { segments: [[0, 1, "A", "Ship it."]], summary: null },
+      { kind: "upload-cloud", cloudProvider: "s3", attachments },
+    );
     return { id, audio, send: () => run.syncPendingRecordings() };
   }
 
@@ -1182,30 +1195,12 @@ describe("a switch to another account while a recording is being sent", () => {
   ])(
     "a queued registration, switched $when: no verdict, no call after the switch; it waits for its user",
     async ({ refusal, hold }) => {
-      const folder = folderOf("reg-1");
-      bed.fs.dirs.add(folder);
-      bed.fs.files.set(`${folder}/recording.wav`, new Uint8Array(100));
-      bed.fs.files.set(
-        `${folder}/transcript.json`,
-        new TextEncoder().encode(
-          JSON.stringify({ segments: [], summary: "x" }),
-        ),
+      await queuedOnDisk(
+        "reg-1",
+        new Uint8Array(100),
+        { segments: [], summary: "x" },
+        { kind: "register-local", attachments: [] },
       );
-      await entries.queuePendingRecording({
-        id: "reg-1",
-        userId: "1",
-        kind: "register-local",
-        title: "Registered",
-        tags: [],
-        audioPath: `${folder}/recording.wav`,
-        audioFileName: "recording.wav",
-        transcriptPath: `${folder}/transcript.json`,
-        durationSeconds: 1,
-        language: "english",
-        recordingType: "live",
-        createdAt: new Date(0).toISOString(),
-        attachments: [],
-      });
       if (refusal)
         await bed.control.addFaultRule({
           path: "/database/upload",

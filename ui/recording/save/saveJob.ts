@@ -304,6 +304,29 @@ async function sendSessionPhotos(
   await uploadUnparkedPhotos(job, recordingId, session, parked);
 }
 
+/** Uploads the job's WAV and transcript to `cloudProvider` for `session`; answers the service's record. */
+async function uploadJobToCloud(
+  job: RecordingSaveJob,
+  to: { cloudProvider: string; idempotencyKey?: string },
+  session: BoundSession,
+) {
+  return uploadRecordingToCloud(
+    {
+      recordingId: job.recordingId,
+      bytes: new Uint8Array(await job.wav!.arrayBuffer()),
+      fileName: LIVE_AUDIO_FILE_NAME,
+      title: job.title,
+      tags: job.tags,
+      durationSeconds: job.durationSeconds,
+      segments: job.segments,
+      recordingType: LIVE_RECORDING_TYPE,
+      language: job.language,
+      ...to,
+    },
+    session,
+  );
+}
+
 function finalIdOf(
   record: { id?: unknown } | null | undefined,
   fallback: string,
@@ -357,20 +380,9 @@ export async function deliverSaveJob(
     let finalId = job.recordingId;
     try {
       if (cloudProvider) {
-        const record = await uploadRecordingToCloud(
-          {
-            recordingId: job.recordingId,
-            bytes: new Uint8Array(await job.wav!.arrayBuffer()),
-            fileName: LIVE_AUDIO_FILE_NAME,
-            title: job.title,
-            tags: job.tags,
-            durationSeconds: job.durationSeconds,
-            segments: job.segments,
-            recordingType: LIVE_RECORDING_TYPE,
-            language: job.language,
-            cloudProvider,
-            idempotencyKey,
-          },
+        const record = await uploadJobToCloud(
+          job,
+          { cloudProvider, idempotencyKey },
           session,
         );
         finalId = finalIdOf(record, job.recordingId);
@@ -465,19 +477,9 @@ export async function uploadWithoutDisk(
   if (!target.cloudProvider) throw writeError;
   let record;
   try {
-    record = await uploadRecordingToCloud(
-      {
-        recordingId: job.recordingId,
-        bytes: new Uint8Array(await job.wav.arrayBuffer()),
-        fileName: LIVE_AUDIO_FILE_NAME,
-        title: job.title,
-        tags: job.tags,
-        durationSeconds: job.durationSeconds,
-        segments: job.segments,
-        recordingType: LIVE_RECORDING_TYPE,
-        language: job.language,
-        cloudProvider: target.cloudProvider,
-      },
+    record = await uploadJobToCloud(
+      job,
+      { cloudProvider: target.cloudProvider },
       session,
     );
   } catch (uploadError) {
