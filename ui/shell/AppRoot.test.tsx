@@ -140,6 +140,61 @@ describe("recording redirect", () => {
       await screen.findByText("history screen");
     },
   );
+
+  /**
+   * Records the history changes from now on ("pushState #/path") and, as WebKit does, refuses them
+   * past a bound, so that a loop of redirects ends on the error page instead of running for ever.
+   */
+  function watchHistory(): string[] {
+    const changes: string[] = [];
+    for (const method of ["pushState", "replaceState"] as const) {
+      const original = window.history[method].bind(window.history);
+      vi.spyOn(window.history, method).mockImplementation(
+        (state: unknown, unused: string, url?: string | URL | null) => {
+          if (changes.length >= 50)
+            throw new DOMException(
+              `Attempt to use history.${method}() more than 50 times`,
+              "SecurityError",
+            );
+          changes.push(
+            `${method} ${new URL(url ?? "", window.location.href).hash}`,
+          );
+          original(state, unused, url);
+        },
+      );
+    }
+    return changes;
+  }
+
+  /** Starts signed in on the recording screen, then signs out while `status` lasts. */
+  async function signOutWhile(status: RecordingStatus): Promise<string[]> {
+    start("#/recording", withStatus(status));
+    await screen.findByText("recording screen");
+    const changes = watchHistory();
+    await act(() => useAuthStore.getState().logout());
+    // Whatever the sign-out's drawing set off has run by now.
+    await act(async () => undefined);
+    return changes;
+  }
+
+  it.each(["recording", "stopping", "finalizing"] as const)(
+    "a sign-out while %s moves the main window to /login once, and it stays there",
+    async (status) => {
+      const changes = await signOutWhile(status);
+      expect(screen.queryByText("Something went wrong")).toBeNull();
+      expect(screen.getByText("login screen")).toBeInTheDocument();
+      expect(window.location.hash).toBe("#/login");
+      expect(changes).toEqual(["replaceState #/login"]);
+    },
+  );
+
+  it("signing in again while the recording still finishes brings the window back to /recording", async () => {
+    const changes = await signOutWhile("stopping");
+    await act(() => useAuthStore.getState().login("tok2", { id: 1 }));
+    await screen.findByText("recording screen");
+    expect(window.location.hash).toBe("#/recording");
+    expect(changes).toEqual(["replaceState #/login", "pushState #/recording"]);
+  });
 });
 
 describe("alerts", () => {
