@@ -4,16 +4,19 @@
 import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { App, ROOT, runProcess } from "./harness";
 import { PagesTestBed } from "./pagesSupport";
+import { savedRecordings } from "./programWindows";
 import { SEED_EMAILS } from "../service/state/seeds";
 
 const MIC_SINK = process.env.TN_MIC_SINK ?? "tn_mic_in";
 const SPEAKERS = "tn_speakers";
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+/** How long the main window is watched after the session ended during a recording. */
+const SIGNED_OUT_SAMPLE_MS = 4000;
 
 interface StoreView {
   status: string;
@@ -137,9 +140,11 @@ describe("recording road in the real program", () => {
     await app.waitFor("window.__tnRecorder", 20000);
   });
 
-  // Each check begins with no session, whatever the one before left.
+  // Each check begins with no session, whatever the one before left (a background save of it
+  // included: a start while that still runs is refused).
   beforeEach(async () => {
     await call("discard");
+    await waitStatus("idle");
   });
 
   after(async () => {
@@ -412,5 +417,97 @@ describe("recording road in the real program", () => {
     await app.waitFor("window.__tnRecorder.alerts().length === 2", 10000);
     assert.ok((await store()).durationSeconds <= 60);
     await call("discard");
+  });
+
+  // The last case: it leaves the program signed out.
+  test("a session ended by a 401 while capturing: the main window stays on the sign-in screen while the recording finishes", async () => {
+    // Without a live socket the stop runs an on-device pass over the recording. Its answer is held
+    // until the sampling below is over, so the finish (and its active status) lasts that long.
+    await bed.service.setLiveSwitches({
+      refuse: { status: 403, reason: "no" },
+    });
+    const savedBefore = savedRecordings(app.home);
+    try {
+      await call("start");
+      await app.waitFor(
+        "window.__tnRecorder.state().status === 'recording' && window.__tnRecorder.controller().recordedSamples >= 24000",
+        20000,
+      );
+      assert.equal((await controller()).offlineMode, true);
+      await app.waitFor("window.location.hash === '#/recording'");
+      const { recordedSamples } = await controller();
+      await app.run(
+        `const recorder = window.__tnRecorder.instance;
+         const engine = recorder.env.transcribeOffline;
+         let release;
+         const released = new Promise((resolve) => (release = resolve));
+         window.__tnHeldPass = { calls: 0, release };
+         recorder.env.transcribeOffline = async (wav, options) => {
+           window.__tnHeldPass.calls++;
+           const answer = await engine(wav, options);
+           await released;
+           return answer;
+         };
+         return null;`,
+      );
+      // A call in the background is answered 401: the session ends during the capture.
+      await bed.service.addFaultRule({
+        path: "/table/user_data",
+        status: 401,
+        times: 1,
+      });
+      assert.equal(
+        await app.run<number>(
+          "return window.__tnPages.apiGet('/table/user_data')",
+        ),
+        401,
+      );
+      await app.waitFor(
+        "!window.__tnPages.session().signedIn && window.__tnRecorder.state().status === 'stopping' && window.__tnHeldPass.calls === 1",
+        20000,
+      );
+
+      const view = () =>
+        app.run<{ hash: string; entries: number; failed: boolean }>(
+          `return {
+             hash: window.location.hash,
+             entries: window.history.length,
+             failed: document.body.textContent.includes("Something went wrong"),
+           };`,
+        );
+      const first = await view();
+      const seen: (typeof first)[] = [first];
+      const sampleUntil = Date.now() + SIGNED_OUT_SAMPLE_MS;
+      while (Date.now() < sampleUntil) seen.push(await view());
+      assert.equal(
+        (await store()).status,
+        "stopping",
+        "the finish lasted the whole sampling",
+      );
+      const off = seen.filter(
+        (v) => v.hash !== "#/login" || v.failed || v.entries !== first.entries,
+      );
+      assert.equal(
+        off.length,
+        0,
+        `${off.length} of ${seen.length} samples after the sign-out were off the sign-in screen ` +
+          `(${off.filter((v) => v.failed).length} on the error page; ${first.entries} history ` +
+          `entries at first), e.g. ${JSON.stringify(off.slice(0, 3))}`,
+      );
+
+      await app.run("window.__tnHeldPass.release(); return null;");
+      await waitStatus("idle", 30000);
+      const saved = savedRecordings(app.home).filter(
+        (path) => !savedBefore.includes(path),
+      );
+      assert.equal(saved.length, 1, "the recording was saved");
+      assert.ok(
+        statSync(saved[0]).size >= 44 + 2 * recordedSamples,
+        "the audio up to the sign-out is on disk",
+      );
+      assert.deepEqual(await view(), first);
+    } finally {
+      await bed.service.setLiveSwitches({ refuse: null });
+    }
   });
 });
