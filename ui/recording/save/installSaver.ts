@@ -21,21 +21,33 @@ export function installRecordingSaver(): RecordingSaveJobs {
   );
   useAuthStore.subscribe((state, previous) => {
     if (!previous.token || state.token) return;
-    void saveAfterSignOut();
+    saveAfterSignOut();
   });
   installed = saver;
   return saver;
 }
 
-async function saveAfterSignOut(): Promise<void> {
-  // The recorder ends a running capture on sign-out; wait until it is under review.
-  for (let i = 0; i < 300; i++) {
-    const status = useRecordingStore.getState().status;
-    if (status === "reviewing") {
+/** Statuses in which a recording is still being captured or finished. */
+const FINISHING: ReadonlySet<string> = new Set([
+  "connecting",
+  "recording",
+  "paused",
+  "stopping",
+]);
+
+/**
+ * The recorder ends a running capture on sign-out. However long its finish takes (an on-device
+ * pass over a long recording can take minutes), the recording is saved once it is under review,
+ * so that it never waits in memory alone for someone to sign in or quit.
+ */
+function saveAfterSignOut(): void {
+  const settle = (): void => {
+    const { status } = useRecordingStore.getState();
+    if (FINISHING.has(status)) return;
+    unsubscribe();
+    if (status === "reviewing")
       recorder.saveInBackground(defaultMeetingTitle());
-      return;
-    }
-    if (status === "idle" || status === "finalizing") return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
+  };
+  const unsubscribe = useRecordingStore.subscribe(settle);
+  settle();
 }
