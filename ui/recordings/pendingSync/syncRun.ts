@@ -252,10 +252,10 @@ interface RunSession {
 }
 
 async function runQueue(options: SyncOptions): Promise<void> {
-  const { user, signingOut } = useAuthStore.getState();
+  const { user } = useAuthStore.getState();
   const session = bindCurrentSession();
-  if (!session || signingOut || user?.id === undefined || user.id === null)
-    return;
+  if (!session || !isStillCurrent(session)) return;
+  if (user?.id === undefined || user.id === null) return;
   const userId = String(user.id);
   const stored = await readPendingEntries();
   refreshPendingView(stored);
